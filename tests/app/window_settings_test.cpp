@@ -34,6 +34,14 @@ struct ConfigHome {
 
 QVariant Stored(const QString& file, const QString& key) { return QSettings(file, QSettings::IniFormat).value(key); }
 
+// Brings the window to the state kept in `config` and shows it with the Legman page on top.
+void ShowLegmanPage(Tindex& window, const ConfigHome& config) {
+    (new WindowSettings(window, config.File()))->Restore();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    SelectPageByUser(window, 1);
+}
+
 // Drags the edge behind `part` (right of it or under it) by `by` pixels, with the mouse on the
 // window as the user does.
 void DragEdge(Tindex& window, QWidget* part, Qt::Orientation orientation, int by) {
@@ -151,10 +159,7 @@ void WindowSettingsTest::draggedEdgesAreKeptAndGrowthGoesToThePages() {
     {
         StartedWindow started;
         Tindex& w = *started.window;
-        (new WindowSettings(w, config.File()))->Restore();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        SelectPageByUser(w, 1);
+        ShowLegmanPage(w, config);
         QTRY_COMPARE(LaidOut(w), kDesign);
         DragEdge(w, w.TreeView1, Qt::Horizontal, 60);
         DragEdge(w, w.DBGrid1, Qt::Vertical, 50);
@@ -164,10 +169,7 @@ void WindowSettingsTest::draggedEdgesAreKeptAndGrowthGoesToThePages() {
     }
     StartedWindow started;
     Tindex& w = *started.window;
-    (new WindowSettings(w, config.File()))->Restore();
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    SelectPageByUser(w, 1);
+    ShowLegmanPage(w, config);
     QTRY_COMPARE(LaidOut(w), dragged);
     // The tree hidden and shown again comes back at the width the user gave it.
     w.N2->trigger();
