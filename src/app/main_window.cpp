@@ -63,7 +63,8 @@ constexpr BarPlace kAddData{706, 6, 90, 23};
 constexpr int kDesignWidth = kAddData.left + kAddData.width + 4;
 constexpr int kMinEdit1Width = 120;
 
-// The tree's width and the grid's height as designed, and the gap under the grid.
+// The tree's width and the grid's height as designed, and the gap under the grid (the same
+// gap parts the info view from its find bar).
 constexpr int kTreeWidth = 209;
 constexpr int kGridHeight = 177;
 constexpr int kGridGap = 4;
@@ -196,7 +197,8 @@ void Tindex::CreateLegmanPage() {
     QPalette white = DBGrid1->palette();
     white.setColor(QPalette::Base, Qt::white);
     DBGrid1->setPalette(white);
-    // A hidden grid keeps its band, so the info view stays where it is.
+    // A hidden grid keeps its band, so the info view stays where it is, and the band keeps the
+    // grid's least height, so the edge under it has the same bounds shown or hidden.
     QSizePolicy keep = DBGrid1->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     DBGrid1->setSizePolicy(keep);
