@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
 
+#include "app/edge_split.h"
 #include "app/glyphs.h"
 #include "app/page_control.h"
 #include "app/radio_group.h"
@@ -62,6 +62,12 @@ constexpr BarPlace kAddData{706, 6, 90, 23};
 // The client width the design positions were drawn for, and the narrowest address box.
 constexpr int kDesignWidth = kAddData.left + kAddData.width + 4;
 constexpr int kMinEdit1Width = 120;
+
+// The tree's width and the grid's height as designed, and the gap under the grid (the same
+// gap parts the info view from its find bar).
+constexpr int kTreeWidth = 209;
+constexpr int kGridHeight = 177;
+constexpr int kGridGap = 4;
 
 QFont WindowFont(int pixelSize) {
     QFont font;
@@ -114,7 +120,6 @@ Tindex::Tindex(QString named, std::vector<std::string> places, Tlogin_dir* progr
     TreeView1->setHeaderHidden(true);
     TreeView1->setIndentation(19);
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setFixedWidth(209);
     TreeView1->setToolTip(kRightClickHint);
     TreeView1->setFrameShape(QFrame::Box);
     TreeView1->hide();
@@ -126,12 +131,11 @@ Tindex::Tindex(QString named, std::vector<std::string> places, Tlogin_dir* progr
     CreateConfigurePage();
     PageControl1->setCurrentIndex(0);
 
-    auto* body = Tight(new QHBoxLayout);
-    body->addWidget(TreeView1);
-    body->addWidget(PageControl1, 1);
+    treeSplit = new EdgeSplit(Qt::Horizontal, TreeView1, PageControl1, this);
+    treeSplit->SetEdge(kTreeWidth);
     auto* root = Tight(new QVBoxLayout(this));
     root->addWidget(HeaderControl1);
-    root->addLayout(body, 1);
+    root->addWidget(treeSplit, 1);
 
     hiddenBrowsers = new QWidget(this);
     hiddenBrowsers->hide();
@@ -185,15 +189,16 @@ void Tindex::CreateBrowserPage() {
 void Tindex::CreateLegmanPage() {
     TabSheet2 = new QWidget;
     TabSheet2->setToolTip(kRightClickHint);
-    DBGrid1 = new QTableView(TabSheet2);
-    DBGrid1->setFixedHeight(177);
+    auto* gridBand = new QWidget;
+    DBGrid1 = new QTableView(gridBand);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setFrameShape(QFrame::Box);
     DBGrid1->setToolTip(kRightClickHint);
     QPalette white = DBGrid1->palette();
     white.setColor(QPalette::Base, Qt::white);
     DBGrid1->setPalette(white);
-    // A hidden grid keeps its band, so the info view stays where it is.
+    // A hidden grid keeps its band, so the info view stays where it is, and the band keeps the
+    // grid's least height, so the edge under it has the same bounds shown or hidden.
     QSizePolicy keep = DBGrid1->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     DBGrid1->setSizePolicy(keep);
@@ -208,9 +213,15 @@ void Tindex::CreateLegmanPage() {
     // Nor does such a page move the view on its own (a refresh, a redirect, a form).
     listinfo->SetUserNavigationOnly(true);
 
-    auto* layout = Tight(new QVBoxLayout(TabSheet2), 4);
-    layout->addWidget(DBGrid1);
-    layout->addWidget(listinfo, 1);
+    Tight(new QVBoxLayout(gridBand))->addWidget(DBGrid1);
+    // The info view's column, under the gap; its find bar goes under the view.
+    auto* infoColumn = new QWidget;
+    auto* column = Tight(new QVBoxLayout(infoColumn), kGridGap);
+    column->setContentsMargins(0, kGridGap, 0, 0);
+    column->addWidget(listinfo);
+    gridSplit = new EdgeSplit(Qt::Vertical, gridBand, infoColumn, TabSheet2);
+    gridSplit->SetEdge(kGridHeight);
+    Tight(new QVBoxLayout(TabSheet2))->addWidget(gridSplit);
 
     Panel1 = new QFrame(TabSheet2);
     Panel1->setGeometry(72, 32, 449, 97);

@@ -30,6 +30,7 @@ class QTreeWidget;
 
 namespace zenta {
 
+class EdgeSplit;
 class PageControl;
 class RadioGroup;
 class ReadingAids;
@@ -140,6 +141,11 @@ public:
 
     // Owns the hidden browsers that take the main browser's new windows; never shown.
     QWidget* hiddenBrowsers;
+
+    // The edges the user drags: the tree's right edge and the grid's lower edge; additions over
+    // the controls above. When the window grows, the page and the info view take the change.
+    EdgeSplit* treeSplit;
+    EdgeSplit* gridSplit;
 
     // The reader's aids (find bars, zoom, keys, favourites, print and save); additions over the
     // controls above.

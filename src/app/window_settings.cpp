@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/damaged_file.h"
+#include "app/edge_split.h"
 #include "app/error_report.h"
 #include "app/main_window.h"
 #include "app/page_control.h"
@@ -22,10 +23,14 @@ namespace zenta {
 namespace {
 
 constexpr int kSaveDelayMs = 250;
+// No screen is wider or taller: a tree or grid larger than this is damage.
+constexpr int kLongestEdge = 16384;
 
 const QString kGeometry = QStringLiteral("window/geometry");
 const QString kPage = QStringLiteral("window/page");
 const QString kTreeShown = QStringLiteral("window/tree");
+const QString kTreeWidth = QStringLiteral("window/treeWidth");
+const QString kGridHeight = QStringLiteral("window/gridHeight");
 const QString kSearchKind = QStringLiteral("search/kind");
 const QString kListing = QStringLiteral("listing/kind");  // "forum" or "search"
 const QString kForumPath = QStringLiteral("listing/forum");
@@ -89,6 +94,8 @@ bool WindowSettings::Restore() {
     if (tree == QLatin1String("true") || tree == QLatin1String("false")) {
         window_.TreeView1->setVisible(tree == QLatin1String("true"));
     }
+    if (const int width = ReadInt(settings_, kTreeWidth, 1, kLongestEdge, 0)) window_.treeSplit->SetEdge(width);
+    if (const int height = ReadInt(settings_, kGridHeight, 1, kLongestEdge, 0)) window_.gridSplit->SetEdge(height);
     window_.RadioGroup1->SetItemIndex(ReadInt(settings_, kSearchKind, 0, 1, 0));
     for (auto [key, zoom] : {std::pair{kBrowserZoom, window_.aids->browserZoom}, {kInfoZoom, window_.aids->infoZoom}}) {
         bool ok = false;
@@ -127,6 +134,11 @@ void WindowSettings::Watch() {
     }
     connect(window_.aids->browserZoom, &ViewZoom::changed, this, later);
     connect(window_.aids->infoZoom, &ViewZoom::changed, this, later);
+    // An edge is kept as the user leaves it; the width a narrow window squeezes it to is not.
+    connect(window_.treeSplit, &QSplitter::splitterMoved, this,
+            [this] { RememberEdge(kTreeWidth, window_.treeSplit->Edge()); });
+    connect(window_.gridSplit, &QSplitter::splitterMoved, this,
+            [this] { RememberEdge(kGridHeight, window_.gridSplit->Edge()); });
     connect(window_.TreeView1, &QTreeWidget::itemClicked, this, [this] { RememberForum(); });
     connect(window_.SpeedButton2, &QToolButton::clicked, this, [this] { RememberSearch(); });
 }
@@ -144,6 +156,11 @@ bool WindowSettings::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void WindowSettings::RememberEdge(const QString& key, int place) {
+    settings_.setValue(key, place);
+    saveSoon_.start();
 }
 
 void WindowSettings::RememberForum() {

@@ -1,6 +1,7 @@
 // The window's remembered state: the first run's defaults, a change kept at once (as if the
 // program were killed next), the whole state carried to a new window made from the same
-// settings, and damaged settings that start the window with its defaults.
+// settings, the edges the user dragged, and damaged settings that start the window with its
+// defaults.
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include "app/reading_aids.h"
 #include "app/window_settings.h"
 #include "app/zoom.h"
+#include "browse/web_browser.h"
 #include "support/scoped_environment.h"
 #include "ui_test_support.h"
 
@@ -32,6 +34,47 @@ struct ConfigHome {
 
 QVariant Stored(const QString& file, const QString& key) { return QSettings(file, QSettings::IniFormat).value(key); }
 
+// Brings the window to the state kept in `config` and shows it with the Legman page on top.
+void ShowLegmanPage(Tindex& window, const ConfigHome& config) {
+    (new WindowSettings(window, config.File()))->Restore();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    SelectPageByUser(window, 1);
+}
+
+// Drags the edge behind `part` (right of it or under it) by `by` pixels, with the mouse on the
+// window as the user does.
+void DragEdge(Tindex& window, QWidget* part, Qt::Orientation orientation, int by) {
+    const bool across = orientation == Qt::Horizontal;
+    const QPoint from = part->mapTo(
+        &window, across ? QPoint(part->width(), part->height() / 2) : QPoint(part->width() / 2, part->height()));
+    const QPoint to = from + (across ? QPoint(by, 0) : QPoint(0, by));
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(window.windowHandle(), (from + to) / 2);
+    QTest::mouseMove(window.windowHandle(), to);
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, to);
+}
+
+// Where the tree, the grid and the info view of the Legman page lie.
+struct Parts {
+    int tree, page, grid, info;
+    bool operator==(const Parts&) const = default;
+};
+
+Parts LaidOut(const Tindex& w) {
+    return {w.TreeView1->width(), w.PageControl1->mapTo(&w, QPoint()).x(), w.DBGrid1->height(),
+            w.listinfo->mapTo(w.TabSheet2, QPoint()).y()};
+}
+
+// The design: the tree 209 wide against the page, the grid 177 high with a 4-pixel gap over the
+// info view.
+const Parts kDesign{209, 209, 177, 181};
+
+char* toString(const Parts& p) {
+    return QTest::toString(
+        QStringLiteral("tree %1 (page at %2), grid %3 (info at %4)").arg(p.tree).arg(p.page).arg(p.grid).arg(p.info));
+}
+
 }  // namespace
 
 class WindowSettingsTest : public QObject {
@@ -40,6 +83,7 @@ class WindowSettingsTest : public QObject {
 private slots:
     void firstRunKeepsTheDesignAndAChangeIsKeptAtOnce();
     void aNewWindowTakesTheWholeState();
+    void draggedEdgesAreKeptAndGrowthGoesToThePages();
     void damagedSettingsStartWithTheDefaults();
 };
 
@@ -58,6 +102,8 @@ void WindowSettingsTest::firstRunKeepsTheDesignAndAChangeIsKeptAtOnce() {
     QTRY_COMPARE(Stored(config.File(), QStringLiteral("zoom/browser")).toDouble(), 1.1);
     SelectPageByUser(w, 2);
     QTRY_COMPARE(Stored(config.File(), QStringLiteral("window/page")).toInt(), 2);
+    SelectPageByUser(w, 1);
+    QTRY_COMPARE(LaidOut(w), kDesign);
 }
 
 void WindowSettingsTest::aNewWindowTakesTheWholeState() {
@@ -107,6 +153,36 @@ void WindowSettingsTest::aNewWindowTakesTheWholeState() {
     QCOMPARE(again.window->DBGrid1->model()->rowCount(), 3);
 }
 
+void WindowSettingsTest::draggedEdgesAreKeptAndGrowthGoesToThePages() {
+    ConfigHome config;
+    const Parts dragged{269, 269, 227, 231};
+    {
+        StartedWindow started;
+        Tindex& w = *started.window;
+        ShowLegmanPage(w, config);
+        QTRY_COMPARE(LaidOut(w), kDesign);
+        DragEdge(w, w.TreeView1, Qt::Horizontal, 60);
+        DragEdge(w, w.DBGrid1, Qt::Vertical, 50);
+        QCOMPARE(LaidOut(w), dragged);
+        QTRY_COMPARE(Stored(config.File(), QStringLiteral("window/treeWidth")).toInt(), 269);
+        QTRY_COMPARE(Stored(config.File(), QStringLiteral("window/gridHeight")).toInt(), 227);
+    }
+    StartedWindow started;
+    Tindex& w = *started.window;
+    ShowLegmanPage(w, config);
+    QTRY_COMPARE(LaidOut(w), dragged);
+    // The tree hidden and shown again comes back at the width the user gave it.
+    w.N2->trigger();
+    QTRY_COMPARE(w.PageControl1->mapTo(&w, QPoint()).x(), 0);
+    w.N1->trigger();
+    QTRY_COMPARE(LaidOut(w), dragged);
+    // A taller, wider window gives its growth to the page and the info view.
+    const int infoHeight = w.listinfo->height();
+    w.resize(w.width() + 100, w.height() + 80);
+    QTRY_COMPARE(w.listinfo->height(), infoHeight + 80);
+    QCOMPARE(LaidOut(w), dragged);
+}
+
 void WindowSettingsTest::damagedSettingsStartWithTheDefaults() {
     struct Case {
         const char* name;
@@ -117,7 +193,8 @@ void WindowSettingsTest::damagedSettingsStartWithTheDefaults() {
         {"unreadable: a section never closed", "[window\ngeometry=1\n", true},
         {"binary junk", QByteArray("\xff\xfe\x00\x01\n[\x80\x81\n=\n", 11), true},
         {"values that do not fit",
-         "[window]\ngeometry=@ByteArray(not a geometry)\npage=7\ntree=maybe\n[search]\nkind=-3\n"
+         "[window]\ngeometry=@ByteArray(not a geometry)\npage=7\ntree=maybe\ntreeWidth=99999999\ngridHeight=-5\n"
+         "[search]\nkind=-3\n"
          "[zoom]\nbrowser=nan\ninfo=abc\n[listing]\nkind=forum\nforum=no, such, forum\n",
          false},
     };
@@ -139,6 +216,9 @@ void WindowSettingsTest::damagedSettingsStartWithTheDefaults() {
         QVERIFY2(w.RadioGroup1->ItemIndex() == 0, c.name);
         QVERIFY2(w.aids->browserZoom->Factor() == 1.0 && w.aids->infoZoom->Factor() == 1.0, c.name);
         QVERIFY2(w.Panel1->isVisibleTo(w.TabSheet2), c.name);
+        w.show();
+        SelectPageByUser(w, 1);
+        QTRY_VERIFY2(LaidOut(w) == kDesign, c.name);
         // Nothing is lost: a file Qt cannot read is kept beside the new one.
         QFile aside(config.File() + QStringLiteral(".damaged"));
         QVERIFY2(aside.exists() == c.setAside, c.name);
