@@ -91,6 +91,7 @@ td.number{text-align:right}
 td.message{max-width:24em;overflow-wrap:anywhere;color:#555}
 nav.pages{display:flex;gap:1.2em;margin:.7em 0}
 p.note{color:#555}
+tr.snippet td{color:#555;font-size:.9em;border-top:none}
 )";
 }
 

@@ -17,14 +17,17 @@ std::string EscapeHtml(std::string_view text);
 std::string EncodeUrlComponent(std::string_view text);
 
 // The kinds of search the form offers, the first checked unless another is asked for: the
-// name in the URL, the label, and what the core matches. Another kind is one more entry.
+// name in the URL, the label, and what the core matches: a title or an author's name as the
+// topic list searches them (`by`), or the texts through the content index (`content`).
 struct SearchKind {
     const char* name;
     const char* label;
     SearchBy by;
+    bool content = false;
 };
 inline constexpr SearchKind kSearchKinds[] = {{"title", "Article Title", SearchBy::Title},
-                                              {"author", "Article Author", SearchBy::Author}};
+                                              {"author", "Article Author", SearchBy::Author},
+                                              {"content", "Article Content", SearchBy::Title, true}};
 
 // The page's start up to the opening of its main part: the title, and the search form with
 // `kind` checked and `words` filled in.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "archive/content_search.h"
 #include "archive/query.h"
 #include "archive/topic_list.h"
 #include "base/errors.h"
@@ -109,6 +110,25 @@ Response TopicPage(Connection& connection, std::string_view id) {
     return Response(200, "text/html; charset=GB18030", MakeTopicPage(connection, row));
 }
 
+// A content search's pages are numbered from 1; a page deeper than this would rank most of a
+// big board for one request.
+constexpr std::int64_t kDeepestContentPage = 200;
+
+Response ContentSearch(const Request& request, Connection& connection, const std::string& words) {
+    std::int64_t number = 1;
+    if (const std::string* page = Argument(request, "page")) {
+        std::optional<std::int64_t> asked = Key(*page);
+        if (!asked || *asked < 1 || *asked > kDeepestContentPage)
+            return ErrorPage(400, "A content search's page is a number from 1 to " +
+                                      std::to_string(kDeepestContentPage) + ".");
+        number = *asked;
+    }
+    // Scanning every text instead would hold the server for seconds a request.
+    if (!ContentIndexReady(connection))
+        return ErrorPage(503, "The content index of this archive is not built yet (zenta-cli index builds it).");
+    return Page(ContentResultsPage(connection, words, number - 1));
+}
+
 Response Search(const Request& request, Connection& connection) {
     const SearchKind* kind = &kSearchKinds[0];
     if (const std::string* by = Argument(request, "by")) {
@@ -121,11 +141,12 @@ Response Search(const Request& request, Connection& connection) {
     if (!words)
         return Page(PageStart("Search", kind->name) + "<p class=\"note\">Type the words to search for.</p>" +
                     PageEnd());
-    std::optional<TopicKeyRange> range = Range(request);
-    if (!range) return ErrorPage(400, "The page's key is not a TOPIC_ID.");
     // Blank words are refused as the window refuses them, before any statement runs.
     if (words->find_first_not_of(" \t\r\n\v\f") == std::string::npos)
         return ErrorPage(400, "Please Input Query Condition，Thanks!");
+    if (kind->content) return ContentSearch(request, connection, *words);
+    std::optional<TopicKeyRange> range = Range(request);
+    if (!range) return ErrorPage(400, "The page's key is not a TOPIC_ID.");
     return Page(SearchResultsPage(connection, *kind, *words, *range));
 }
 

@@ -46,6 +46,7 @@ Rows CliRows(const std::string& jsonLines) {
                 text = FormatJetNumber(value.get<double>());
             else if (value.is_string())
                 text = value.get<std::string>();
+            if (name == "snippet") continue;  // shown under the row, not in it
             if (name == "t_message") text = FromNarrow(NarrowStart(ToNarrow(text), 160));
             rows.back().push_back(text);
         }
@@ -179,6 +180,45 @@ TEST_F(ServePages, SearchesAndPagedListingsGiveTheCommandLinesRowsInOrder) {
     }
 }
 
+TEST_F(ServePages, AContentSearchGivesTheCommandLinesRankedRowsAndSnippets) {
+    // The small board with 120 topics whose titles hold "问题", and a reply "answer 问题" to every
+    // third, so that the ranking mixes titles and replies over three pages.
+    std::string archive = dir_.File("board.mdb");
+    std::string more = test::kTopicBoardSql;
+    more +=
+        "INSERT INTO FORUM_TOPICS (TOPIC_ID, FORUM_ID, CAT_ID, T_AUTHOR, t_subject, t_date, t_message) "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
+        "SELECT 1000 + i, 1, 1, 1 + (i % 2) * 5, '第' || i || ' 问题 100% a_b', '20040101', "
+        "printf('%.*c', i % 7, '啊') FROM n;"
+        "INSERT INTO FORUM_REPLY (REPLY_ID, TOPIC_ID, R_AUTHOR, R_MESSAGE, R_DATE) "
+        "WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 3 FROM n WHERE i < 120) "
+        "SELECT 100 + i, 1000 + i, 1, 'an answer 问题 here', '20040102' FROM n;";
+    test::MakeArchive(archive, more);
+    test::ServedArchive served(archive);
+    auto before = served.Get("/search?by=content&words=" + serve::EncodeUrlComponent("问题"));
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->status, 503);
+    EXPECT_NE(before->body.find("content index"), std::string::npos) << before->body;
+
+    Cli("index " + Quoted(archive));
+    for (const char* words : {"问题", "啊", "answer", "100% a_b", "问题 answer", "ANSWER 第1", "never here"}) {
+        std::string target = "/search?by=content&words=" + serve::EncodeUrlComponent(words);
+        std::string expected = Cli("search " + Quoted(archive) + " --content " + Quoted(words));
+        EXPECT_EQ(WalkPages(served, target), CliRows(expected)) << words;
+        // The snippet under each row of the first page is the command line's.
+        auto first = served.Get(target);
+        ASSERT_TRUE(first);
+        std::vector<std::string> shown, given;
+        std::regex snippet("<tr class=\"snippet\"><td colspan=\"10\">([\\s\\S]*?)</td>");
+        for (std::sregex_iterator it(first->body.begin(), first->body.end(), snippet), end; it != end; ++it)
+            shown.push_back(test::PlainText((*it)[1].str()));
+        std::istringstream lines(expected);
+        for (std::string line; std::getline(lines, line) && given.size() < 50;)
+            given.push_back(nlohmann::json::parse(line).at("snippet").get<std::string>());
+        EXPECT_EQ(shown, given) << words;
+    }
+}
+
 TEST_F(ServePages, AMalformedOrBlankSearchIsRefusedWithItsReason) {
     std::string archive = dir_.File("board.mdb");
     test::MakeArchive(archive, test::kTopicBoardSql);
@@ -191,8 +231,12 @@ TEST_F(ServePages, AMalformedOrBlankSearchIsRefusedWithItsReason) {
         {"/search", 200, "Type the words"},
         {"/search?words=", 400, "Please Input Query Condition"},
         {"/search?words=%20%09", 400, "Please Input Query Condition"},
-        {"/search?by=content&words=x", 400, "no such kind"},
+        {"/search?by=body&words=x", 400, "no such kind"},
         {"/search?words=x&below=12a", 400, "not a TOPIC_ID"},
+        {"/search?by=content&words=x&page=0", 400, "from 1 to 200"},
+        {"/search?by=content&words=x&page=201", 400, "from 1 to 200"},
+        {"/search?by=content&words=x&page=2x", 400, "from 1 to 200"},
+        {"/search?by=content&words=%20", 400, "Please Input Query Condition"},
         {"/forum", 400, "caption"},
         {"/forum?caption=x&below=1&above=2", 400, "at most one key"},
         {"/forum?caption=nothing%20here", 200, "No topics."},
