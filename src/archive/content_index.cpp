@@ -240,8 +240,8 @@ std::string CheckContentIndex(sqlite3* db) {
 
 struct ContentIndexWriter::Statements {
     const IndexedTable* table = nullptr;
-    sqlite3* db = nullptr;
     Statement state, index;
+    std::string pending;  // the keys noted, as a JSON array without its closing bracket
 };
 
 ContentIndexWriter::ContentIndexWriter(sqlite3* db, const std::string& table) {
@@ -250,12 +250,12 @@ ContentIndexWriter::ContentIndexWriter(sqlite3* db, const std::string& table) {
         if (sqlite3_stricmp(indexed.name, table.c_str()) != 0) continue;
         auto statements = std::make_unique<Statements>();
         statements->table = &indexed;
-        statements->db = db;
         statements->state = Statement(
             db, "SELECT complete OR indexed_to >= ? FROM content_index_state WHERE source = ?");
         statements->index = Statement(
             db, std::string("INSERT INTO ") + indexed.index + "(rowid, " + indexed.columns + ") SELECT " + indexed.key +
-                    ", " + indexed.columns + " FROM " + indexed.name + " WHERE " + indexed.key + " = ?");
+                    ", " + indexed.columns + " FROM " + indexed.name + " WHERE " + indexed.key +
+                    " IN (SELECT value FROM json_each(?)) ORDER BY " + indexed.key);
         statements_ = std::move(statements);
     }
 }
@@ -268,7 +268,20 @@ void ContentIndexWriter::Add(std::int64_t rowid) {
     state.BindInteger(1, rowid).BindText(2, statements_->table->name);
     bool covered = state.Step() && state.Integer(0) != 0;
     state.Reset();
-    if (covered) statements_->index.BindInteger(1, rowid).Run();
+    if (!covered) return;
+    statements_->pending += statements_->pending.empty() ? '[' : ',';
+    statements_->pending += std::to_string(rowid);
+}
+
+void ContentIndexWriter::Flush() {
+    if (!statements_ || statements_->pending.empty()) return;
+    std::string keys = std::move(statements_->pending) + ']';
+    statements_->pending.clear();
+    statements_->index.BindText(1, keys).Run();
+}
+
+void ContentIndexWriter::Discard() {
+    if (statements_) statements_->pending.clear();
 }
 
 }  // namespace zenta

@@ -200,17 +200,27 @@ private:
         return false;
     }
 
-    // A row added goes into the content index and, a topic, into the title index, in the batch's
-    // transaction: the row and its index entries are one, so the batch is dropped if indexing fails.
+    // A row added goes into the content index (noted, indexed with the batch's other rows before
+    // the commit) and, a topic, into the title index, in the batch's transaction: the row and its
+    // index entries are one, so the batch is dropped if indexing fails.
     bool IndexAddedRow() {
         const std::int64_t rowid = sqlite3_last_insert_rowid(db_);
-        try {
+        return Indexed([&] {
             contentIndex_->Add(rowid);
             if (titleIndex_) titleIndex_.BindInteger(1, rowid).Run();
+        });
+    }
+
+    // Runs `index`; when it fails, the batch is rolled back.
+    template <class Index>
+    bool Indexed(Index&& index) {
+        try {
+            index();
             return true;
         } catch (const std::exception& e) {
             Fail(e.what());
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            contentIndex_->Discard();
             pending_ = 0;
             return false;
         }
@@ -224,7 +234,9 @@ private:
 
     // Keeps the batch's rows; an engine that rolled the batch back already loses them.
     bool Commit() {
+        if (!sqlite3_get_autocommit(db_) && !Indexed([&] { contentIndex_->Flush(); })) return false;
         if (sqlite3_get_autocommit(db_)) {
+            contentIndex_->Discard();
             Fail("the engine rolled the last batch back");
             pending_ = 0;
             return false;
