@@ -82,6 +82,12 @@ bool HasContentIndex(sqlite3* db) {
                   "'content_index_state')") == 3;
 }
 
+bool ContentIndexComplete(sqlite3* db) {
+    return HasContentIndex(db) && std::all_of(kIndexedTables.begin(), kIndexedTables.end(), [db](const IndexedTable& t) {
+               return ReadState(db, t).complete;
+           });
+}
+
 ContentIndexProgress ReadContentIndexProgress(sqlite3* db) {
     ContentIndexProgress progress;
     bool has = HasContentIndex(db);

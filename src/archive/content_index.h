@@ -24,8 +24,10 @@ struct ContentIndexProgress {
     bool complete = false;
 };
 
-// Whether the archive has the index's tables, and whether it is complete.
+// Whether the archive has the index's tables, whether it is complete (without counting the
+// texts, which reads every table), and how far it is.
 bool HasContentIndex(sqlite3* db);
+bool ContentIndexComplete(sqlite3* db);
 ContentIndexProgress ReadContentIndexProgress(sqlite3* db);
 
 // Creates the index's tables, empty, unless they exist. An archive whose tables lack a column
