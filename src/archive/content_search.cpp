@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -248,7 +249,8 @@ constexpr int kReplyChecks = 1000;
 // words its own texts lack (in its replies' texts) and for its member row, until `limit` are
 // taken. Falls back to the whole ranking when too many need their replies read or too few are
 // found this way. Gives the same topics as the whole ranking's first shown.
-std::vector<std::int64_t> FirstByIndex(sqlite3* db, const std::vector<std::string>& words, std::int64_t limit) {
+std::optional<std::vector<std::int64_t>> FirstByIndex(sqlite3* db, const std::vector<std::string>& words,
+                                                      std::int64_t limit) {
     Scores scores(words);
     ScoreOwnTextsByIndex(db, words, scores);
     std::vector<TopicScore>& own = scores.All();
@@ -258,8 +260,7 @@ std::vector<std::int64_t> FirstByIndex(sqlite3* db, const std::vector<std::strin
     int checks = 0;
     // Sorted a slice at a time: most searches take all they need from the first.
     std::size_t sorted = 0;
-    for (std::size_t i = 0; static_cast<std::int64_t>(first.size()) < limit; ++i) {
-        if (i == own.size()) break;
+    for (std::size_t i = 0; i < own.size() && static_cast<std::int64_t>(first.size()) < limit; ++i) {
         if (i == sorted) {
             sorted = std::min(own.size(), i + static_cast<std::size_t>(limit) * 4 + 256);
             std::partial_sort(own.begin() + static_cast<std::ptrdiff_t>(i), own.begin() + static_cast<std::ptrdiff_t>(sorted),
@@ -267,12 +268,12 @@ std::vector<std::int64_t> FirstByIndex(sqlite3* db, const std::vector<std::strin
         }
         const TopicScore& score = own[i];
         if (const std::uint64_t missing = scores.AllWords() & ~score.anywhere) {
-            if (++checks > kReplyChecks) return {};
+            if (++checks > kReplyChecks) return std::nullopt;
             if (WordsInReplies(replies, score.topic, words, missing) != missing) continue;
         }
         if (shown(score.topic)) first.push_back(score.topic);
     }
-    if (static_cast<std::int64_t>(first.size()) < limit) return {};
+    if (static_cast<std::int64_t>(first.size()) < limit) return std::nullopt;
     return first;
 }
 
@@ -329,7 +330,7 @@ std::vector<std::int64_t> SearchContent(Connection& connection, const std::strin
     if (way == ContentSearchWay::Index && !ContentIndexReady(connection))
         throw Error("The content index is not ready; build it, or search by scanning every text");
     if (way == ContentSearchWay::Index && limit > 0)
-        if (std::vector<std::int64_t> first = FirstByIndex(db, words, limit); !first.empty()) return first;
+        if (std::optional<std::vector<std::int64_t>> first = FirstByIndex(db, words, limit)) return *first;
     Scores scores(words);
     if (way == ContentSearchWay::Index) {
         ScoreOwnTextsByIndex(db, words, scores);
