@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -246,8 +247,9 @@ std::string CheckContentIndex(sqlite3* db) {
 
 struct ContentIndexWriter::Statements {
     const IndexedTable* table = nullptr;
-    Statement state, index;
-    std::string pending;  // the keys noted, as a JSON array without its closing bracket
+    Statement index;
+    std::optional<TableState> state;  // read once a transaction: a build commits between them only
+    std::string pending;              // the keys noted, as a JSON array without its closing bracket
 };
 
 ContentIndexWriter::ContentIndexWriter(sqlite3* db, const std::string& table) {
@@ -256,8 +258,6 @@ ContentIndexWriter::ContentIndexWriter(sqlite3* db, const std::string& table) {
         if (sqlite3_stricmp(indexed.name, table.c_str()) != 0) continue;
         auto statements = std::make_unique<Statements>();
         statements->table = &indexed;
-        statements->state = Statement(
-            db, "SELECT complete OR indexed_to >= ? FROM content_index_state WHERE source = ?");
         statements->index = Statement(
             db, std::string("INSERT INTO ") + indexed.index + "(rowid, " + indexed.columns + ") SELECT " + indexed.key +
                     ", " + indexed.columns + " FROM " + indexed.name + " WHERE " + indexed.key +
@@ -270,24 +270,26 @@ ContentIndexWriter::~ContentIndexWriter() = default;
 
 void ContentIndexWriter::Add(std::int64_t rowid) {
     if (!statements_) return;
-    Statement& state = statements_->state;
-    state.BindInteger(1, rowid).BindText(2, statements_->table->name);
-    bool covered = state.Step() && state.Integer(0) != 0;
-    state.Reset();
-    if (!covered) return;
+    auto& state = statements_->state;
+    if (!state) state = ReadState(sqlite3_db_handle(statements_->index.get()), *statements_->table);
+    if (!state->complete && rowid > state->indexedTo) return;
     statements_->pending += statements_->pending.empty() ? '[' : ',';
     statements_->pending += std::to_string(rowid);
 }
 
 void ContentIndexWriter::Flush() {
-    if (!statements_ || statements_->pending.empty()) return;
+    if (!statements_) return;
+    statements_->state.reset();
+    if (statements_->pending.empty()) return;
     std::string keys = std::move(statements_->pending) + ']';
     statements_->pending.clear();
     statements_->index.BindText(1, keys).Run();
 }
 
 void ContentIndexWriter::Discard() {
-    if (statements_) statements_->pending.clear();
+    if (!statements_) return;
+    statements_->state.reset();
+    statements_->pending.clear();
 }
 
 }  // namespace zenta
