@@ -51,31 +51,6 @@ bool Better(const TopicScore& a, const TopicScore& b) {
 // Where one text holds the words: each word's starting positions.
 using WordStarts = std::vector<std::vector<int>>;
 
-// The fewest characters from the first to the end of the last of a run of occurrences that
-// holds every word; INT_MAX when some word is missing. Only a query of several words has one.
-int ShortestSpan(const WordStarts& starts, const std::vector<int>& lengths) {
-    const std::size_t words = starts.size();
-    if (words < 2) return INT_MAX;
-    std::vector<std::pair<int, int>> all;  // start, word
-    for (std::size_t w = 0; w < words; ++w) {
-        if (starts[w].empty()) return INT_MAX;
-        for (int start : starts[w]) all.emplace_back(start, static_cast<int>(w));
-    }
-    std::sort(all.begin(), all.end());
-    std::vector<int> inWindow(words, 0);
-    std::size_t covered = 0, first = 0;
-    int best = INT_MAX;
-    for (std::size_t last = 0; last < all.size(); ++last) {
-        if (inWindow[all[last].second]++ == 0) ++covered;
-        while (covered == words) {
-            best = std::min(best, all[last].first + lengths[all[last].second] - all[first].first);
-            if (--inWindow[all[first].second] == 0) --covered;
-            ++first;
-        }
-    }
-    return best;
-}
-
 enum class Place { Title, Message, Reply };
 
 class Scores {
@@ -86,33 +61,25 @@ public:
     }
     std::uint64_t AllWords() const { return all_; }
 
-    // Adds what one text of the topic holds.
-    void AddText(std::int64_t topic, Place place, const WordStarts& starts) {
-        std::uint64_t mask = 0;
-        std::int64_t occurrences = 0;
-        for (std::size_t w = 0; w < starts.size(); ++w) {
-            if (starts[w].empty()) continue;
-            mask |= std::uint64_t{1} << w;
-            occurrences += static_cast<std::int64_t>(starts[w].size());
-        }
-        if (!mask) return;
-        auto [at, added] = index_.try_emplace(topic, scores_.size());
-        if (added) scores_.push_back(TopicScore{topic});
-        TopicScore& score = scores_[at->second];
-        score.anywhere |= mask;
-        if (place == Place::Title) score.inTitle |= mask;
-        if (place == Place::Message) score.inMessage |= mask;
-        const int span = ShortestSpan(starts, lengths_);
-        if (place == Place::Reply) {
-            score.replyOccurrences += occurrences;
-            score.replySpan = std::min(score.replySpan, span);
-        } else {
-            score.ownOccurrences += occurrences;
-            score.ownSpan = std::min(score.ownSpan, span);
-        }
+    // Adds a topic's title and message: each topic once, before any reply.
+    void AddOwnTexts(std::int64_t topic, const WordStarts& title, const WordStarts& message) {
+        TopicScore score{topic};
+        Add(score, Place::Title, title);
+        Add(score, Place::Message, message);
+        if (score.anywhere) scores_.push_back(score);
     }
 
-    // Every topic seen so far, in no order.
+    // Adds one reply of a topic.
+    void AddReply(std::int64_t topic, const WordStarts& starts) {
+        if (index_.empty())
+            for (std::size_t i = 0; i < scores_.size(); ++i) index_.emplace(scores_[i].topic, i);
+        if (!Mask(starts)) return;
+        auto [at, added] = index_.try_emplace(topic, scores_.size());
+        if (added) scores_.push_back(TopicScore{topic});
+        Add(scores_[at->second], Place::Reply, starts);
+    }
+
+// Every topic seen so far, in no order.
     std::vector<TopicScore>& All() { return scores_; }
 
     // The topics that hold every word, best first.
@@ -126,10 +93,62 @@ public:
     }
 
 private:
+    static std::uint64_t Mask(const WordStarts& starts) {
+        std::uint64_t mask = 0;
+        for (std::size_t w = 0; w < starts.size(); ++w)
+            if (!starts[w].empty()) mask |= std::uint64_t{1} << w;
+        return mask;
+    }
+
+    // Adds what one text of the topic holds.
+    void Add(TopicScore& score, Place place, const WordStarts& starts) {
+        const std::uint64_t mask = Mask(starts);
+        if (!mask) return;
+        std::int64_t occurrences = 0;
+        for (const std::vector<int>& word : starts) occurrences += static_cast<std::int64_t>(word.size());
+        score.anywhere |= mask;
+        if (place == Place::Title) score.inTitle |= mask;
+        if (place == Place::Message) score.inMessage |= mask;
+        const int span = mask == all_ ? ShortestSpan(starts) : INT_MAX;
+        if (place == Place::Reply) {
+            score.replyOccurrences += occurrences;
+            score.replySpan = std::min(score.replySpan, span);
+        } else {
+            score.ownOccurrences += occurrences;
+            score.ownSpan = std::min(score.ownSpan, span);
+        }
+    }
+
+    // The fewest characters from the first to the end of the last of a run of occurrences that
+    // holds every word (the text holds them all). Only a query of several words has one.
+    int ShortestSpan(const WordStarts& starts) {
+        const std::size_t words = starts.size();
+        if (words < 2) return INT_MAX;
+        occurrences_.clear();
+        for (std::size_t w = 0; w < words; ++w)
+            for (int start : starts[w]) occurrences_.emplace_back(start, static_cast<int>(w));
+        std::sort(occurrences_.begin(), occurrences_.end());
+        inWindow_.assign(words, 0);
+        std::size_t covered = 0, first = 0;
+        int best = INT_MAX;
+        for (std::size_t last = 0; last < occurrences_.size(); ++last) {
+            if (inWindow_[occurrences_[last].second]++ == 0) ++covered;
+            while (covered == words) {
+                const auto [start, word] = occurrences_[first];
+                best = std::min(best, occurrences_[last].first + lengths_[occurrences_[last].second] - start);
+                if (--inWindow_[word] == 0) --covered;
+                ++first;
+            }
+        }
+        return best;
+    }
+
     std::vector<int> lengths_;
     std::uint64_t all_ = 0;
     std::vector<TopicScore> scores_;
-    std::unordered_map<std::int64_t, std::size_t> index_;
+    std::unordered_map<std::int64_t, std::size_t> index_;  // of scores_, made at the first reply
+    std::vector<std::pair<int, int>> occurrences_;         // start, word: ShortestSpan's, kept
+    std::vector<int> inWindow_;
 };
 
 // The index's query: any of the words, each as the phrase of its pairs, or as the prefix of
@@ -160,9 +179,7 @@ void WalkIndex(sqlite3* db, const std::string& sql, const std::vector<std::strin
 void ScoreOwnTextsByIndex(sqlite3* db, const std::vector<std::string>& words, Scores& scores) {
     WalkIndex(db, "SELECT rowid, zenta_hits(topic_words, ?2) FROM topic_words WHERE topic_words MATCH ?1", words,
               [&](Statement& row, const std::vector<WordStarts>& columns) {
-                  const std::int64_t topic = row.Integer(0);
-                  scores.AddText(topic, Place::Title, columns.at(0));
-                  scores.AddText(topic, Place::Message, columns.at(1));
+                  scores.AddOwnTexts(row.Integer(0), columns.at(0), columns.at(1));
               });
 }
 
@@ -172,7 +189,7 @@ void ScoreRepliesByIndex(sqlite3* db, const std::vector<std::string>& words, Sco
               "SELECT r.TOPIC_ID, zenta_hits(reply_words, ?2) FROM reply_words CROSS JOIN FORUM_REPLY r "
               "ON r.REPLY_ID = reply_words.rowid WHERE reply_words MATCH ?1 AND r.TOPIC_ID IS NOT NULL",
               words, [&](Statement& row, const std::vector<WordStarts>& columns) {
-                  scores.AddText(row.Integer(0), Place::Reply, columns.at(0));
+                  scores.AddReply(row.Integer(0), columns.at(0));
               });
 }
 
@@ -182,19 +199,17 @@ void FindWords(std::string_view text, const std::vector<std::string>& words, Wor
 }
 
 void ScoreByScan(sqlite3* db, const std::vector<std::string>& words, Scores& scores) {
-    WordStarts hits;
+    WordStarts title, message;
     Statement topics(db, "SELECT TOPIC_ID, t_subject, t_message FROM FORUM_TOPICS");
     while (topics.Step()) {
-        std::int64_t topic = topics.Integer(0);
-        FindWords(topics.Text(1), words, hits);
-        scores.AddText(topic, Place::Title, hits);
-        FindWords(topics.Text(2), words, hits);
-        scores.AddText(topic, Place::Message, hits);
+        FindWords(topics.Text(1), words, title);
+        FindWords(topics.Text(2), words, message);
+        scores.AddOwnTexts(topics.Integer(0), title, message);
     }
     Statement replies(db, "SELECT TOPIC_ID, R_MESSAGE FROM FORUM_REPLY WHERE TOPIC_ID IS NOT NULL");
     while (replies.Step()) {
-        FindWords(replies.Text(1), words, hits);
-        scores.AddText(replies.Integer(0), Place::Reply, hits);
+        FindWords(replies.Text(1), words, title);
+        scores.AddReply(replies.Integer(0), title);
     }
 }
 
