@@ -30,6 +30,8 @@ class QTreeWidget;
 
 namespace zenta {
 
+class ContentIndexBuilder;
+class ContentResults;
 class EdgeSplit;
 class PageControl;
 class RadioGroup;
@@ -69,6 +71,14 @@ public:
     void TreeView1Click(QObject* Sender);
     void SpeedButton2Click(QObject* Sender);
     void DBGrid1CellClick(QObject* Sender);
+    // The "Article Content" item of SpeedButton2Click: the topics whose texts hold the words, best first.
+    void SearchArticleContent();
+    // Starts building the content index in the background when the archive lacks a complete one
+    // and may be written; the progress line under the Legman page follows it.
+    void StartContentIndexBuild();
+    void indexBuildStopClick(QObject* Sender);
+    // After a click on a content search's row: the topic's page marks the words once it is in.
+    void MarkContentWords();
     // Shows the topic's page in the info view; false when the archive has no such topic.
     bool ShowTopic(const Value& topicId);
     // The topic whose page the info view shows (0: none yet).
@@ -147,6 +157,16 @@ public:
     EdgeSplit* treeSplit;
     EdgeSplit* gridSplit;
 
+    // The content search's additions: where the words were found in the current row (a line
+    // under the grid, and each row's tooltip), and the index built in the background with its
+    // progress line and stop button at the foot of the Legman page.
+    QLabel* snippetLine;
+    ContentResults* contentResults;
+    QWidget* indexBuildBar;
+    QLabel* indexBuildLine;
+    QPushButton* indexBuildStop;
+    ContentIndexBuilder* indexBuilder;
+
     // The reader's aids (find bars, zoom, keys, favourites, print and save); additions over the
     // controls above.
     ReadingAids* aids;
@@ -164,6 +184,9 @@ private:
     void SetTabOrder();
     void BindHandlers();
     void CreateTopicList();
+    void CreateContentSearch();
+    void ShowIndexBuildProgress(qint64 done, qint64 total);
+    void IndexBuildFinished(bool complete, const QString& error);
     void BindBrowserEvents(WebBrowser* browser);
     void PlaceTopBar();
     // Ends a failed start-up with the message.

@@ -49,6 +49,7 @@ void Tindex::TreeView1Click(QObject* /*Sender*/) {
 }
 
 void Tindex::SpeedButton2Click(QObject* /*Sender*/) {
+    if (RadioGroup1->ItemIndex() == 2) return SearchArticleContent();
     SearchBy by = RadioGroup1->ItemIndex() == 1 ? SearchBy::Author : SearchBy::Title;
     bool searched = false;
     try {
@@ -71,7 +72,7 @@ void Tindex::DBGrid1CellClick(QObject* /*Sender*/) {
     // No current row (an empty result, a closed list): nothing to show.
     if (!current.isValid() || !rs.Active()) return;
     // The key as the row holds it: a Jet file may give a real number or a text key.
-    ShowTopic(DataSource1->TopicId(current.row()));
+    if (ShowTopic(DataSource1->TopicId(current.row()))) MarkContentWords();
 }
 
 bool Tindex::ShowTopic(const Value& topicId) {
