@@ -97,11 +97,12 @@ void Tindex::MarkContentWords() {
 
 void Tindex::StartContentIndexBuild() {
     if (!ADOConnection1.Connected() || !ADOConnection1.CanWrite() || ContentIndexReady(ADOConnection1)) return;
+    // How far a stopped build went shows with the worker's first batch: counting the texts
+    // here would hold the window up on a big archive.
     indexBuildStop->setEnabled(true);
-    const ContentIndexProgress progress = HasContentIndex(ADOConnection1.handle())
-                                              ? ReadContentIndexProgress(ADOConnection1.handle())
-                                              : ContentIndexProgress{};
-    ShowIndexBuildProgress(progress.done, progress.total);
+    indexBuildStop->setText(QStringLiteral("Stop"));
+    indexBuildLine->setText(QStringLiteral("Building the content index..."));
+    indexBuildBar->show();
     indexBuilder->Start(ADOConnection1.path());
 }
 
@@ -118,9 +119,8 @@ void Tindex::indexBuildStopClick(QObject* /*Sender*/) {
 void Tindex::ShowIndexBuildProgress(qint64 done, qint64 total) {
     // A report still on its way from a build that was stopped changes nothing.
     if (!indexBuildStop->isEnabled()) return;
-    indexBuildLine->setText(QStringLiteral("Building the content index: %1 %").arg(total > 0 ? Percent(done, total) : 0));
-    indexBuildStop->setText(QStringLiteral("Stop"));
-    indexBuildBar->show();
+    indexBuildPercent_ = Percent(done, total);
+    indexBuildLine->setText(QStringLiteral("Building the content index: %1 %").arg(indexBuildPercent_));
 }
 
 void Tindex::IndexBuildFinished(bool complete, const QString& error) {
@@ -131,11 +131,9 @@ void Tindex::IndexBuildFinished(bool complete, const QString& error) {
         indexBuildBar->hide();
         return;
     }
-    const ContentIndexProgress progress = ReadContentIndexProgress(ADOConnection1.handle());
     indexBuildLine->setText(
         error.isEmpty()
-            ? QStringLiteral("The content index is built to %1 %; it goes on at the next start.")
-                  .arg(Percent(progress.done, progress.total))
+            ? QStringLiteral("The content index is built to %1 %; it goes on at the next start.").arg(indexBuildPercent_)
             : QStringLiteral("The content index could not be built: %1").arg(error));
     indexBuildStop->setText(QStringLiteral("Close"));
     indexBuildBar->show();

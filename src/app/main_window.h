@@ -196,6 +196,8 @@ private:
     std::vector<std::string> places_;
     QString dataToAdd_;
     bool terminationRequested_ = false;
+    // How far the content index's build has reported, in percent.
+    int indexBuildPercent_ = 0;
 };
 
 // The main window of the running program (null before it exists and after it is gone); the

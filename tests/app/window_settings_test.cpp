@@ -197,6 +197,7 @@ void WindowSettingsTest::damagedSettingsStartWithTheDefaults() {
          "[search]\nkind=-3\n"
          "[zoom]\nbrowser=nan\ninfo=abc\n[listing]\nkind=forum\nforum=no, such, forum\n",
          false},
+        {"a search kind past the last item", "[search]\nkind=3\n", false},
     };
     for (const Case& c : cases) {
         ConfigHome config;
