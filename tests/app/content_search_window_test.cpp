@@ -118,6 +118,9 @@ void ContentSearchWindowTest::findsAReplyWordRankedWithSnippetAndMarks() {
     ShowContentItem(started);
     QVERIFY(BuildIndex(w));
     QVERIFY(!w.indexBuildBar->isVisible());
+    // A complete index is not built again.
+    w.StartContentIndexBuild();
+    QVERIFY(!w.indexBuilder->Running() && !w.indexBuildBar->isVisible());
 
     Search(w, QStringLiteral("  zebra "));
     QVERIFY(started.messages.messages.empty());
@@ -224,6 +227,16 @@ void ContentSearchWindowTest::aStoppedBuildResumesInANewWindow() {
         QCOMPARE(started.messages.messages.size(), size_t{1});
         started.window.reset();
     }
+    {
+        // A window closed while it builds ends the worker after its batch.
+        Tindex w(QString::fromStdString(archive), {}, nullptr);
+        w.FormCreate(&w);
+        w.indexBuilder->batchTexts = 1;
+        QSignalSpy reported(w.indexBuilder, &ContentIndexBuilder::progressed);
+        w.StartContentIndexBuild();
+        QVERIFY(reported.wait(20000));
+    }
+    QVERIFY(!Progress(archive).complete);
     Tindex w(QString::fromStdString(archive), {}, nullptr);
     w.FormCreate(&w);
     QVERIFY(!w.TerminationRequested());
@@ -251,13 +264,21 @@ insert into FORUM_REPLY values (500, 30, 1, 'an okapi in the reply', '20050102',
     StartedWindow started(kBoard);
     Tindex& w = *started.window;
     ShowContentItem(started);
-    w.indexBuilder->batchTexts = 2;
+    w.indexBuilder->batchTexts = 1;
     QSignalSpy finished(w.indexBuilder, &ContentIndexBuilder::finished);
     w.StartContentIndexBuild();
     QVERIFY(w.indexBuilder->Running());
+    // The other searches answer while the worker writes.
+    w.RadioGroup1->SetItemIndex(0);
+    Search(w, QStringLiteral("filler"));
+    QCOMPARE(w.DBGrid1->model()->rowCount(), 60);
+    QVERIFY(w.indexBuilder->Running());
+    w.RadioGroup1->SetItemIndex(2);
     w.AddData(source);
-    // The build went on after the merge and completed, in step with every row.
+    // The build stopped for the merge, went on after it and completed, in step with every row.
     QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && finished.last().at(0).toBool(), 60000);
+    QVERIFY(finished.size() >= 2);
+    QCOMPARE(finished.first().at(0).toBool(), false);
     QTRY_VERIFY(!w.indexBuilder->Running());
     QCOMPARE(CheckIndex(started.folder.File("zenta.mdb")), QString());
     started.messages.messages.clear();
