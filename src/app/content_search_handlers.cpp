@@ -63,12 +63,17 @@ void Tindex::SearchArticleContent() {
     if (!ContentIndexReady(ADOConnection1)) {
         way = ContentSearchWay::Scan;
         if (ADOConnection1.CanWrite()) {
-            const ContentIndexProgress progress = ReadContentIndexProgress(ADOConnection1.handle());
+            // A running build has said how far it is; counting the texts again would take a while.
+            int percent = indexBuildPercent_;
+            if (!indexBuilder->Running()) {
+                const ContentIndexProgress progress = ReadContentIndexProgress(ADOConnection1.handle());
+                percent = Percent(progress.done, progress.total);
+            }
             const QString question =
                 QStringLiteral(
                     "The content index is not ready yet (%1 % built).\rSearch by reading every text instead? "
                     "That can take a long time on a big archive.")
-                    .arg(Percent(progress.done, progress.total));
+                    .arg(percent);
             if (!AskQuestion(question)) return;
         }
     }
@@ -131,10 +136,10 @@ void Tindex::IndexBuildFinished(bool complete, const QString& error) {
         indexBuildBar->hide();
         return;
     }
-    indexBuildLine->setText(
-        error.isEmpty()
-            ? QStringLiteral("The content index is built to %1 %; it goes on at the next start.").arg(indexBuildPercent_)
-            : QStringLiteral("The content index could not be built: %1").arg(error));
+    indexBuildLine->setText(error.isEmpty()
+                                ? QStringLiteral("The content index is built to %1 %; it goes on at the next start.")
+                                      .arg(indexBuildPercent_)
+                                : QStringLiteral("The content index could not be built: %1").arg(error));
     indexBuildStop->setText(QStringLiteral("Close"));
     indexBuildBar->show();
 }

@@ -176,7 +176,8 @@ void ContentSearchWindowTest::untilTheIndexIsReadyASearchOffersToScan() {
     Search(w, QStringLiteral("zebra"));
     QCOMPARE(started.messages.messages.size(), size_t{1});
     QCOMPARE(started.messages.messages[0].icon, MessageIcon::Question);
-    QVERIFY(started.messages.messages[0].text.startsWith(QStringLiteral("The content index is not ready yet (0 % built)")));
+    QVERIFY(
+        started.messages.messages[0].text.startsWith(QStringLiteral("The content index is not ready yet (0 % built)")));
     QVERIFY(w.Panel1->isVisible() && !w.DBGrid1->isVisible());
 
     // Yes reads every text; the index, once built, gives the same rows in the same order.
