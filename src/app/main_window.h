@@ -74,7 +74,7 @@ public:
     // The "Article Content" item of SpeedButton2Click: the topics whose texts hold the words, best first.
     void SearchArticleContent();
     // Starts building the content index in the background when the archive lacks a complete one
-    // and may be written; the progress line under the Legman page follows it.
+    // and may be written; the progress line at the foot of the Legman page follows it.
     void StartContentIndexBuild();
     void indexBuildStopClick(QObject* Sender);
     // After a click on a content search's row: the topic's page marks the words once it is in.

@@ -1,5 +1,6 @@
 // The topic list's handlers: a click on a forum node lists its topics, the search panel's
-// go button searches them, and a click on a topic row shows its page in the info view.
+// go button searches them (its "Article Content" item in content_search_handlers.cpp), and a
+// click on a topic row shows its page in the info view.
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
