@@ -19,6 +19,8 @@
 #include "app/reading_aids.h"
 #include "app/zoom.h"
 #include "archive/content_search.h"
+#include "base/value.h"
+#include "browse/web_browser.h"
 
 namespace zenta {
 namespace {
@@ -36,6 +38,7 @@ const QString kSearchKind = QStringLiteral("search/kind");
 const QString kListing = QStringLiteral("listing/kind");  // "forum" or "search"
 const QString kForumPath = QStringLiteral("listing/forum");
 const QString kSearchWords = QStringLiteral("listing/words");
+const QString kTopic = QStringLiteral("page/topic");  // the topic the info view shows
 const QString kBrowserZoom = QStringLiteral("zoom/browser");
 const QString kInfoZoom = QStringLiteral("zoom/info");
 
@@ -104,6 +107,7 @@ bool WindowSettings::Restore() {
         if (ok && std::isfinite(factor) && factor != zoom->Factor()) zoom->SetFactor(factor);
     }
     RestoreListing();
+    RestoreTopic();
     restoring_ = false;
     Watch();
     return placed;
@@ -128,6 +132,13 @@ void WindowSettings::RestoreListing() {
     });
 }
 
+void WindowSettings::RestoreTopic() {
+    bool ok = false;
+    const qlonglong topic = settings_.value(kTopic).toLongLong(&ok);
+    // A topic no longer in the archive leaves the info view as start-up left it.
+    if (ok && topic > 0) CallReported([&] { window_.ShowTopic(Value::Integer(topic)); });
+}
+
 void WindowSettings::Watch() {
     window_.installEventFilter(this);
     auto later = [this] { saveSoon_.start(); };
@@ -145,6 +156,8 @@ void WindowSettings::Watch() {
             [this] { RememberEdge(kGridHeight, window_.gridSplit->Edge()); });
     connect(window_.TreeView1, &QTreeWidget::itemClicked, this, [this] { RememberForum(); });
     connect(window_.SpeedButton2, &QToolButton::clicked, this, [this] { RememberSearch(); });
+    // The info view finishes loading the page ShowTopic gave it, or a page a link led to.
+    connect(window_.listinfo, &QWebEngineView::loadFinished, this, [this] { RememberTopic(); });
 }
 
 bool WindowSettings::eventFilter(QObject* watched, QEvent* event) {
@@ -177,6 +190,12 @@ void WindowSettings::RememberForum() {
 void WindowSettings::RememberSearch() {
     settings_.setValue(kListing, QStringLiteral("search"));
     settings_.setValue(kSearchWords, window_.Edit2->text());
+    Save();
+}
+
+void WindowSettings::RememberTopic() {
+    if (window_.shownTopic <= 0 || settings_.value(kTopic).toLongLong() == window_.shownTopic) return;
+    settings_.setValue(kTopic, static_cast<qlonglong>(window_.shownTopic));
     Save();
 }
 

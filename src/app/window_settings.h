@@ -1,9 +1,9 @@
 // The window's remembered state, in Qt's settings file $XDG_CONFIG_HOME/zenta/zenta.conf:
 // the window's size, place and maximized state, the page on top and whether the tree shows,
 // the tree's width and the grid's height as the user dragged their edges, the last forum
-// listed or the last search (its kind and words), the search kind, and the zoom of each
-// view. Each change is written within a moment of it, so a program that is killed loses
-// none of it. Every value is checked on the way in: a value that does not fit is left at
+// listed or the last search (its kind and words), the topic the info view shows, the search
+// kind, and the zoom of each view. Each change is written within a moment of it, so a
+// program that is killed loses none of it. Every value is checked on the way in: a value that does not fit is left at
 // its default, and a file Qt cannot read at all is set aside beside it as zenta.conf.damaged
 // (kept, never deleted) and the window starts as on a first run.
 #pragma once
@@ -37,11 +37,13 @@ protected:
 
 private:
     void RestoreListing();
+    void RestoreTopic();
     void Watch();
     void Save();
     void RememberEdge(const QString& key, int place);
     void RememberForum();
     void RememberSearch();
+    void RememberTopic();
 
     Tindex& window_;
     QSettings settings_;

@@ -165,11 +165,6 @@ std::string RunHelper(const std::string& helper, const std::string& source, cons
     return FailureReason(status, false, errorLine, limits);
 }
 
-void SyncFile(const std::string& path) {
-    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file || fsync(file.get()) != 0) throw Error("Cannot write \"" + path + "\": " + std::strerror(errno));
-}
-
 }  // namespace
 
 void ConvertJetArchive(const std::string& source, const std::string& dest, const Progress& progress,
@@ -198,10 +193,10 @@ void ConvertJetArchive(const std::string& source, const std::string& dest, const
     try {
         std::string reason = RunHelper(helper, source, temp, limits, progress, options.cancel);
         if (!reason.empty()) throw NotReadable(source, reason);
-        SyncFile(temp);
+        SyncToDisk(temp);
         if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, destPath.c_str(), RENAME_NOREPLACE) != 0)
             throw Error("Cannot write \"" + dest + "\": " + std::strerror(errno));
-        SyncFile(destPath.parent_path().string());
+        SyncToDisk(destPath.parent_path().string());
     } catch (...) {
         fs::remove(temp, ec);
         throw;

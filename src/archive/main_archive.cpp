@@ -31,11 +31,6 @@ FileDescriptor OpenFile(const std::string& path, int flags) {
     return file;
 }
 
-void SyncFolder(const std::string& dir) {
-    FileDescriptor folder = OpenFile(dir, O_RDONLY | O_DIRECTORY);
-    if (fsync(folder.get()) != 0) throw Error("Cannot write in \"" + dir + "\": " + std::strerror(errno));
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa, sb;
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -141,11 +136,11 @@ std::string PrepareMainArchive(const std::string& path, const Progress& progress
     try {
         // 2. The original gets its second name; zenta.mdb is still the Jet file.
         std::string kept = KeepOriginal(dir, main);
-        SyncFolder(dir);
+        SyncToDisk(dir);
         // 3. One rename puts the native archive in place.
         if (rename(converted.c_str(), main.c_str()) != 0)
             throw Error("Cannot put the converted archive in place of \"" + main + "\": " + std::strerror(errno));
-        SyncFolder(dir);
+        SyncToDisk(dir);
         return kept;
     } catch (...) {
         fs::remove(converted, ec);

@@ -1,7 +1,13 @@
 // The file descriptor owner; see file_descriptor.h.
 #include "base/file_descriptor.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/errors.h"
 
 namespace zenta {
 
@@ -17,6 +23,11 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
 void FileDescriptor::Reset() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+}
+
+void SyncToDisk(const std::string& path) {
+    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file || fsync(file.get()) != 0) throw Error("Cannot write \"" + path + "\": " + std::strerror(errno));
 }
 
 }  // namespace zenta

@@ -2,6 +2,8 @@
 // when it is reset.
 #pragma once
 
+#include <string>
+
 namespace zenta {
 
 class FileDescriptor {
@@ -23,5 +25,9 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Forces what was written to a file, or a folder's list of names, onto the disk, so that a
+// rename or a new file outlives a crash. A failure raises Error naming the path.
+void SyncToDisk(const std::string& path);
 
 }  // namespace zenta

@@ -120,6 +120,11 @@ void WindowSettingsTest::aNewWindowTakesTheWholeState() {
         w.RadioGroup1->SetItemIndex(1);
         w.Edit2->setText(QStringLiteral("Tom"));
         w.SpeedButton2->click();
+        // The topic read last: the second row, 11 "第十一".
+        QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {},
+                          w.DBGrid1->visualRect(w.DBGrid1->model()->index(1, 0)).center());
+        QVERIFY(WaitForLoad(w.listinfo));
+        QTRY_COMPARE(Stored(config.File(), QStringLiteral("page/topic")).toLongLong(), 11);
         w.aids->infoZoom->SetFactor(1.5);
         w.aids->browserZoom->ZoomOut();
         QTRY_COMPARE(Stored(config.File(), QStringLiteral("zoom/browser")).toDouble(), 0.9);
@@ -138,6 +143,8 @@ void WindowSettingsTest::aNewWindowTakesTheWholeState() {
     QCOMPARE(w.DBGrid1->model()->rowCount(), 3);
     QCOMPARE(w.aids->infoZoom->Factor(), 1.5);
     QCOMPARE(w.aids->browserZoom->Factor(), 0.9);
+    QCOMPARE(w.shownTopic, std::int64_t(11));
+    QTRY_VERIFY(PageText(w.listinfo).contains(QStringLiteral("body of eleven")));
 
     // The last forum clicked is listed again; maximized stays maximized.
     w.N1->trigger();
@@ -195,9 +202,10 @@ void WindowSettingsTest::damagedSettingsStartWithTheDefaults() {
         {"values that do not fit",
          "[window]\ngeometry=@ByteArray(not a geometry)\npage=7\ntree=maybe\ntreeWidth=99999999\ngridHeight=-5\n"
          "[search]\nkind=-3\n"
-         "[zoom]\nbrowser=nan\ninfo=abc\n[listing]\nkind=forum\nforum=no, such, forum\n",
+         "[zoom]\nbrowser=nan\ninfo=abc\n[listing]\nkind=forum\nforum=no, such, forum\n[page]\ntopic=-4\n",
          false},
         {"a search kind past the last item", "[search]\nkind=3\n", false},
+        {"a topic no longer in the archive", "[page]\ntopic=99\n", false},
     };
     for (const Case& c : cases) {
         ConfigHome config;
@@ -217,6 +225,7 @@ void WindowSettingsTest::damagedSettingsStartWithTheDefaults() {
         QVERIFY2(w.RadioGroup1->ItemIndex() == 0, c.name);
         QVERIFY2(w.aids->browserZoom->Factor() == 1.0 && w.aids->infoZoom->Factor() == 1.0, c.name);
         QVERIFY2(w.Panel1->isVisibleTo(w.TabSheet2), c.name);
+        QVERIFY2(w.shownTopic == 0, c.name);
         w.show();
         SelectPageByUser(w, 1);
         QTRY_VERIFY2(LaidOut(w) == kDesign, c.name);
