@@ -1,8 +1,9 @@
 // The content search in the real window: the "Article Content" item lists the topics whose
 // texts hold the words, best first, with where they were found under the grid and on each
 // row's tooltip; a click opens the topic with the words marked by the engine's find; the
-// index is built in the background, stops and resumes, pauses for Add data, and until it is
-// ready a search offers to read every text instead.
+// index is built in the background, stops and resumes, pauses for Add data, is never built in
+// an archive the window cannot write, and until it is ready a search offers to read every text
+// instead.
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +111,7 @@ private slots:
     void aStoppedBuildResumesInANewWindow();
     void addDataPausesTheBuildAndTheIndexStaysInStep();
     void theContentItemIsKeptAndRestored();
+    void anArchiveThatCannotBeWrittenIsReadWithoutAnIndex();
 };
 
 void ContentSearchWindowTest::findsAReplyWordRankedWithSnippetAndMarks() {
@@ -316,6 +318,21 @@ void ContentSearchWindowTest::theContentItemIsKeptAndRestored() {
     restored(indexed);
     QVERIFY(indexed.messages.messages.empty());
     QCOMPARE(Rows(*indexed.window), (std::vector<qint64>{20, 21}));
+}
+
+void ContentSearchWindowTest::anArchiveThatCannotBeWrittenIsReadWithoutAnIndex() {
+    StartedWindow started(kBoard);
+    Tindex& w = *started.window;
+    // As a read-write opening of a file without write access leaves it.
+    w.ADOConnection1.Open(started.folder.File("zenta.mdb"), Access::ReadOnly);
+    ShowContentItem(started);
+    w.StartContentIndexBuild();
+    QVERIFY(!w.indexBuilder->Running());
+    QVERIFY(!w.indexBuildBar->isVisible());
+    Search(w, QStringLiteral("zebra"));
+    QVERIFY(started.messages.messages.empty());
+    QCOMPARE(Rows(w), (std::vector<qint64>{20, 21}));
+    QCOMPARE(Progress(started.folder.File("zenta.mdb")).done, 0);
 }
 
 ZENTA_UI_TEST_MAIN(ContentSearchWindowTest)
