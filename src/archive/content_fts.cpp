@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -70,19 +69,24 @@ int Tokenize(Fts5Tokenizer*, void* context, int flags, const char* data, int siz
                   });
 }
 
-void Hits(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* result, int, sqlite3_value**) {
-    int count = 0;
-    if (int rc = api->xInstCount(fts, &count); rc != SQLITE_OK) return sqlite3_result_error_code(result, rc);
-    std::vector<std::int32_t> triples;
-    triples.reserve(static_cast<std::size_t>(count) * 3);
-    for (int i = 0; i < count; ++i) {
-        int phrase = 0, column = 0, position = 0;
-        if (int rc = api->xInst(fts, i, &phrase, &column, &position); rc != SQLITE_OK)
-            return sqlite3_result_error_code(result, rc);
-        triples.insert(triples.end(), {phrase, column, position});
+void Hits(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* result, int count, sqlite3_value** values) {
+    auto* hits = count == 1 ? static_cast<ContentHits*>(sqlite3_value_pointer(values[0], kContentHitsPointer)) : nullptr;
+    if (!hits) return sqlite3_result_error(result, "zenta_hits needs the hits to fill", -1);
+    const int columns = api->xColumnCount(fts), phrases = api->xPhraseCount(fts);
+    hits->starts.resize(static_cast<std::size_t>(columns));
+    for (auto& column : hits->starts) {
+        column.resize(static_cast<std::size_t>(phrases));
+        for (auto& starts : column) starts.clear();
     }
-    sqlite3_result_blob(result, triples.data(), static_cast<int>(triples.size() * sizeof(std::int32_t)),
-                        SQLITE_TRANSIENT);
+    for (int phrase = 0; phrase < phrases; ++phrase) {
+        Fts5PhraseIter at;
+        int column = 0, position = 0;
+        if (int rc = api->xPhraseFirst(fts, phrase, &at, &column, &position); rc != SQLITE_OK)
+            return sqlite3_result_error_code(result, rc);
+        for (; column >= 0; api->xPhraseNext(fts, &at, &column, &position))
+            if (column < columns)
+                hits->starts[static_cast<std::size_t>(column)][static_cast<std::size_t>(phrase)].push_back(position);
+    }
 }
 
 }  // namespace

@@ -11,15 +11,26 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
 namespace zenta {
 
-// Registers the tokenizer and zenta_hits(TABLE) on a connection; every connection that writes
-// or reads the content index needs them. Raises DatabaseError when the engine has no FTS5.
-// zenta_hits gives, for the current row of a MATCH query, every occurrence of its phrases as
-// a blob of 32-bit triples in the machine's order: phrase, column, position (in tokens).
+// Where the current row of a MATCH query holds each phrase of the query: the positions (in
+// tokens) of each phrase in each column, starts[column][phrase].
+struct ContentHits {
+    std::vector<std::vector<std::vector<int>>> starts;
+};
+
+// The pointer type zenta_hits takes (sqlite3_bind_pointer).
+inline constexpr const char* kContentHitsPointer = "zenta_content_hits";
+
+// Registers the tokenizer and zenta_hits(TABLE, HITS) on a connection; every connection that
+// writes or reads the content index needs them. Raises DatabaseError when the engine has no
+// FTS5. zenta_hits fills the ContentHits bound as HITS for the current row (its columns and
+// phrases sized to the table's and the query's) and returns nothing: no blob to build and read
+// back for each of the hundred thousand rows a common word matches.
 void RegisterContentFts(sqlite3* db);
 
 // The tokens the tokenizer gives a text being indexed, in order (the n-th at position n).

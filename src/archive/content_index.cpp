@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -80,6 +81,12 @@ bool HasContentIndex(sqlite3* db) {
     return Scalar(db,
                   "SELECT count(*) FROM sqlite_master WHERE name IN ('topic_words', 'reply_words', "
                   "'content_index_state')") == 3;
+}
+
+bool ContentIndexComplete(sqlite3* db) {
+    return HasContentIndex(db) && std::all_of(kIndexedTables.begin(), kIndexedTables.end(), [db](const IndexedTable& t) {
+               return ReadState(db, t).complete;
+           });
 }
 
 ContentIndexProgress ReadContentIndexProgress(sqlite3* db) {
@@ -240,8 +247,9 @@ std::string CheckContentIndex(sqlite3* db) {
 
 struct ContentIndexWriter::Statements {
     const IndexedTable* table = nullptr;
-    sqlite3* db = nullptr;
-    Statement state, index;
+    Statement index;
+    std::optional<TableState> state;  // read once a transaction: a build commits between them only
+    std::string pending;              // the keys noted, as a JSON array without its closing bracket
 };
 
 ContentIndexWriter::ContentIndexWriter(sqlite3* db, const std::string& table) {
@@ -250,12 +258,10 @@ ContentIndexWriter::ContentIndexWriter(sqlite3* db, const std::string& table) {
         if (sqlite3_stricmp(indexed.name, table.c_str()) != 0) continue;
         auto statements = std::make_unique<Statements>();
         statements->table = &indexed;
-        statements->db = db;
-        statements->state = Statement(
-            db, "SELECT complete OR indexed_to >= ? FROM content_index_state WHERE source = ?");
         statements->index = Statement(
             db, std::string("INSERT INTO ") + indexed.index + "(rowid, " + indexed.columns + ") SELECT " + indexed.key +
-                    ", " + indexed.columns + " FROM " + indexed.name + " WHERE " + indexed.key + " = ?");
+                    ", " + indexed.columns + " FROM " + indexed.name + " WHERE " + indexed.key +
+                    " IN (SELECT value FROM json_each(?)) ORDER BY " + indexed.key);
         statements_ = std::move(statements);
     }
 }
@@ -264,11 +270,26 @@ ContentIndexWriter::~ContentIndexWriter() = default;
 
 void ContentIndexWriter::Add(std::int64_t rowid) {
     if (!statements_) return;
-    Statement& state = statements_->state;
-    state.BindInteger(1, rowid).BindText(2, statements_->table->name);
-    bool covered = state.Step() && state.Integer(0) != 0;
-    state.Reset();
-    if (covered) statements_->index.BindInteger(1, rowid).Run();
+    auto& state = statements_->state;
+    if (!state) state = ReadState(sqlite3_db_handle(statements_->index.get()), *statements_->table);
+    if (!state->complete && rowid > state->indexedTo) return;
+    statements_->pending += statements_->pending.empty() ? '[' : ',';
+    statements_->pending += std::to_string(rowid);
+}
+
+void ContentIndexWriter::Flush() {
+    if (!statements_) return;
+    statements_->state.reset();
+    if (statements_->pending.empty()) return;
+    std::string keys = std::move(statements_->pending) + ']';
+    statements_->pending.clear();
+    statements_->index.BindText(1, keys).Run();
+}
+
+void ContentIndexWriter::Discard() {
+    if (!statements_) return;
+    statements_->state.reset();
+    statements_->pending.clear();
 }
 
 }  // namespace zenta

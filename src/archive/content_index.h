@@ -24,8 +24,10 @@ struct ContentIndexProgress {
     bool complete = false;
 };
 
-// Whether the archive has the index's tables, and whether it is complete.
+// Whether the archive has the index's tables, whether it is complete (without counting the
+// texts, which reads every table), and how far it is.
 bool HasContentIndex(sqlite3* db);
+bool ContentIndexComplete(sqlite3* db);
 ContentIndexProgress ReadContentIndexProgress(sqlite3* db);
 
 // Creates the index's tables, empty, unless they exist. An archive whose tables lack a column
@@ -48,9 +50,12 @@ struct ContentIndexBuild {
 // committed before it stay.
 bool BuildContentIndex(sqlite3* db, const ContentIndexBuild& build = {});
 
-// Keeps the index in step with rows a merge appends: Add indexes one row just inserted into
-// the table, in the caller's transaction, when the index covers it (a build still under way
-// indexes later rows itself). Does nothing for other tables or an archive without the index.
+// Keeps the index in step with rows a merge appends: Add notes one row just inserted into the
+// table when the index covers it (a build still under way indexes later rows itself), and Flush
+// indexes the rows noted, in the caller's transaction, before it commits. One statement for the
+// batch: SQLite 3.40's FTS5 writes its pending terms out at every statement savepoint, so a
+// statement a row made one small segment a row, and merging those cost twenty times the text's
+// tokenizing. Does nothing for other tables or an archive without the index.
 class ContentIndexWriter {
 public:
     ContentIndexWriter(sqlite3* db, const std::string& table);
@@ -58,9 +63,13 @@ public:
     ContentIndexWriter(const ContentIndexWriter&) = delete;
     ContentIndexWriter& operator=(const ContentIndexWriter&) = delete;
 
-    // Raises DatabaseError when the engine fails; the caller's transaction then holds a row
-    // the index lacks and must not be committed.
+    // Rows must be noted in increasing key order for one segment a batch (any order is right).
     void Add(std::int64_t rowid);
+    // Raises DatabaseError when the engine fails; the caller's transaction then holds rows the
+    // index lacks and must not be committed.
+    void Flush();
+    // Forgets the rows noted, when the caller rolled their transaction back.
+    void Discard();
 
 private:
     struct Statements;

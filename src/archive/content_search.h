@@ -2,8 +2,11 @@
 // words, best first, each word found as content_words.h matches it. The index answers when
 // it is complete; a scan of every text answers the same, slowly, when it is not. Both rank
 // alike: topics with more of the words in the title first, then more of them in the message,
-// then more occurrences in all the texts, then the words closer together in one text (fewer
-// characters from the first word to the end of the last), then the newest (highest TOPIC_ID).
+// then more occurrences, then the words closer together in one text (fewer characters from the
+// first word to the end of the last), then the newest (highest TOPIC_ID). Occurrences and
+// closeness are counted in the title and message when they hold any of the words, in the
+// replies otherwise: a topic's replies rank it only when its own texts do not, so that the
+// first few topics come from the title and message index without ranking every match.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +23,9 @@ enum class ContentSearchWay { Index, Scan };
 // At most this many words are looked for; more raise Error.
 inline constexpr std::size_t kMaxContentWords = 64;
 
-// The TOPIC_IDs of the matching topics, best first; at most `limit` of them when it is not
-// negative. The words are narrow (GB18030) and separated by blanks; blank words find nothing.
+// The TOPIC_IDs of the matching topics, best first. With a `limit` that is not negative, the
+// first `limit` of them that ListTopicsInOrder shows (those whose author has a member row), or
+// fewer when there are not as many; without, every match, shown or not. The words are narrow (GB18030) and separated by blanks; blank words find nothing.
 // The index way raises Error when the index is not complete.
 std::vector<std::int64_t> SearchContent(Connection& connection, const std::string& words, ContentSearchWay way,
                                         std::int64_t limit = -1);

@@ -34,7 +34,8 @@ Statement PrepareTitleIndexInsert(sqlite3* db) {
     if (!present || !present.Step()) return Statement();
     return Statement(db,
                      "INSERT INTO topic_title_trigrams(rowid, t_subject) "
-                     "SELECT TOPIC_ID, t_subject FROM FORUM_TOPICS WHERE TOPIC_ID = ?1");
+                     "SELECT TOPIC_ID, t_subject FROM FORUM_TOPICS WHERE TOPIC_ID IN (SELECT value FROM json_each(?1)) "
+                     "ORDER BY TOPIC_ID");
 }
 
 void DropTitleIndexTriggers(sqlite3* db) {

@@ -13,8 +13,9 @@ namespace zenta {
 // the rows there. An archive whose FORUM_TOPICS lacks TOPIC_ID or t_subject is left without it.
 void CreateTopicTitleIndex(sqlite3* db);
 
-// The statement that adds the title of the topic whose TOPIC_ID is bound as ?1 to the index;
-// an empty Statement when the archive has no index.
+// The statement that adds to the index the titles of the topics whose TOPIC_IDs are bound as ?1,
+// a JSON array (one statement for many: FTS5 writes a segment at every statement's end); an
+// empty Statement when the archive has no index.
 Statement PrepareTitleIndexInsert(sqlite3* db);
 
 // Drops the triggers that kept the index in older archives: they cannot run any more.

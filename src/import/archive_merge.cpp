@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "archive/connection.h"
 #include "archive/content_index.h"
@@ -201,19 +202,40 @@ private:
     }
 
     // A row added goes into the content index and, a topic, into the title index, in the batch's
-    // transaction: the row and its index entries are one, so the batch is dropped if indexing fails.
+    // transaction: noted here, indexed with the batch's other rows before the commit (FTS5 writes
+    // a segment at every statement's end). The rows and their index entries are one, so the batch
+    // is dropped if indexing fails.
     bool IndexAddedRow() {
         const std::int64_t rowid = sqlite3_last_insert_rowid(db_);
+        if (titleIndex_) titleKeys_ += (titleKeys_.empty() ? "[" : ",") + std::to_string(rowid);
+        return Indexed([&] { contentIndex_->Add(rowid); });
+    }
+
+    // Indexes the rows noted in the batch.
+    void IndexNotedRows() {
+        contentIndex_->Flush();
+        if (titleKeys_.empty()) return;
+        titleIndex_.BindText(1, std::exchange(titleKeys_, {}) + "]").Run();
+    }
+
+    // Runs `index`; when it fails, the batch is rolled back.
+    template <class Index>
+    bool Indexed(Index&& index) {
         try {
-            contentIndex_->Add(rowid);
-            if (titleIndex_) titleIndex_.BindInteger(1, rowid).Run();
+            index();
             return true;
         } catch (const std::exception& e) {
             Fail(e.what());
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            DiscardNotedRows();
             pending_ = 0;
             return false;
         }
+    }
+
+    void DiscardNotedRows() {
+        contentIndex_->Discard();
+        titleKeys_.clear();
     }
 
     bool Begin() {
@@ -224,7 +246,9 @@ private:
 
     // Keeps the batch's rows; an engine that rolled the batch back already loses them.
     bool Commit() {
+        if (!sqlite3_get_autocommit(db_) && !Indexed([&] { IndexNotedRows(); })) return false;
         if (sqlite3_get_autocommit(db_)) {
+            DiscardNotedRows();
             Fail("the engine rolled the last batch back");
             pending_ = 0;
             return false;
@@ -248,6 +272,7 @@ private:
     TableCopy& copy_;
     ContentIndexWriter* contentIndex_ = nullptr;  // of the current Run
     Statement titleIndex_;
+    std::string titleKeys_;  // the batch's added topics, a JSON array without its closing bracket
     std::int64_t pending_ = 0;
 };
 

@@ -80,6 +80,15 @@ INSERT INTO FORUM_REPLY (REPLY_ID, TOPIC_ID, R_AUTHOR, R_MESSAGE) VALUES
 test::TempDir* ContentSearch::dir_ = nullptr;
 std::string ContentSearch::path_;
 
+// The topics the grid shows, in the order given: those with their author's member row.
+Ids Listed(Connection& connection, const Ids& topics) {
+    Query rs;
+    ListTopicsInOrder(rs, connection, topics);
+    Ids listed;
+    for (; !rs.Eof(); rs.Next()) listed.push_back(rs.FieldByName("TOPIC_ID").integer());
+    return listed;
+}
+
 TEST_F(ContentSearch, FindsExactlyTheTopicsASubstringScanFinds) {
     const std::string copy = dir_->File("indexed.mdb");
     std::filesystem::copy_file(path_, copy);
@@ -128,9 +137,9 @@ INSERT INTO FORUM_MEMBERS (MEMBER_ID, M_NAME) VALUES (1, 'Tom');
 INSERT INTO FORUM_TOPICS (TOPIC_ID, T_AUTHOR, t_subject, t_message) VALUES
   (1, 1, 'about 指针', 'nothing'), (2, 1, 'plain', 'a 指针 here'), (3, 1, 'plain', 'nothing'),
   (4, 1, 'older 指针', 'nothing'), (5, 1, 'plain', 'nothing'), (6, 1, '指针 and 线程', ''),
-  (7, 1, '指针 far from here, then 线程', '');
+  (7, 1, '指针 far from here, then 线程', ''), (8, 1, '链表 twice 链表', ''), (9, 1, '链表 once', '');
 INSERT INTO FORUM_REPLY (REPLY_ID, TOPIC_ID, R_MESSAGE) VALUES
-  (1, 3, '指针 指针 指针 指针 指针 指针'), (2, 5, '指针 once');
+  (1, 3, '指针 指针 指针 指针 指针 指针'), (2, 5, '指针 once'), (3, 9, '链表 链表 链表');
 )");
     Connection connection;
     OpenUntrusted(connection, dir.File("a.mdb"));
@@ -142,6 +151,7 @@ INSERT INTO FORUM_REPLY (REPLY_ID, TOPIC_ID, R_MESSAGE) VALUES
     } cases[] = {
         {"指针", {7, 6, 4, 1, 2, 3, 5}, "title, then message, then replies (more often first), newest among equals"},
         {"指针 线程", {6, 7}, "both in the title: closer together first"},
+        {"链表", {8, 9}, "a topic found in its own texts ranks by them; its replies do not count"},
     };
     for (const Case& c : cases) {
         for (ContentSearchWay way : {ContentSearchWay::Index, ContentSearchWay::Scan})
@@ -150,11 +160,46 @@ INSERT INTO FORUM_REPLY (REPLY_ID, TOPIC_ID, R_MESSAGE) VALUES
     }
     EXPECT_EQ(FromNarrow(ContentSnippet(connection, 3, ToNarrow("指针"))), "指针 指针 指针 指针 指针 指针");
     EXPECT_EQ(FromNarrow(ContentSnippet(connection, 2, ToNarrow("HERE 指针"))), "a 指针 here");
-    Query rs;
-    ListTopicsInOrder(rs, connection, {5, 1, 3});
-    Ids listed;
-    for (; !rs.Eof(); rs.Next()) listed.push_back(rs.FieldByName("TOPIC_ID").integer());
-    EXPECT_EQ(listed, (Ids{5, 1, 3}));
+    EXPECT_EQ(Listed(connection, {5, 1, 3}), (Ids{5, 1, 3}));
+}
+
+TEST_F(ContentSearch, ALimitedSearchGivesTheFirstShownTopicsOfTheWholeRanking) {
+    const std::string copy = dir_->File("limited.mdb");
+    std::filesystem::copy_file(path_, copy);
+    Connection connection;
+    OpenUntrusted(connection, copy);
+    ASSERT_TRUE(BuildContentIndex(connection.handle()));
+    // Common and rare words, several words whose topics lack one in their own texts, words only
+    // replies hold (the whole ranking is needed), one character, and a word that never occurs.
+    const char* queries[] = {"线程", "死锁", "数据库 Delphi", "TStringList", "线程 死锁", "请问 线程 数据",
+                             "QuErY", "线程死锁", "的", "Q", "不在这里的词"};
+    for (const char* query : queries) {
+        const Ids whole = Listed(connection, SearchContent(connection, ToNarrow(query), ContentSearchWay::Index));
+        for (std::int64_t limit : {1, 7, 50, 100000}) {
+            const Ids first(whole.begin(), whole.begin() + std::min<std::ptrdiff_t>(limit, std::ssize(whole)));
+            for (ContentSearchWay way : {ContentSearchWay::Index, ContentSearchWay::Scan})
+                EXPECT_EQ(SearchContent(connection, ToNarrow(query), way, limit), first) << query << ", " << limit;
+        }
+    }
+}
+
+TEST_F(ContentSearch, ALimitCountsOnlyTopicsWhoseAuthorHasAMemberRow) {
+    test::TempDir dir;
+    test::MakeArchive(dir.File("a.mdb"), R"(
+INSERT INTO FORUM_MEMBERS (MEMBER_ID, M_NAME) VALUES (1, 'Tom');
+INSERT INTO FORUM_TOPICS (TOPIC_ID, T_AUTHOR, t_subject, t_message) VALUES
+  (1, 1, '队列 one', ''), (2, 99, '队列 two', ''), (3, 99, '队列 three', ''), (4, 1, 'plain', '');
+INSERT INTO FORUM_REPLY (REPLY_ID, TOPIC_ID, R_MESSAGE) VALUES (1, 4, '队列 in a reply');
+)");
+    Connection connection;
+    OpenUntrusted(connection, dir.File("a.mdb"));
+    ASSERT_TRUE(BuildContentIndex(connection.handle()));
+    for (ContentSearchWay way : {ContentSearchWay::Index, ContentSearchWay::Scan}) {
+        EXPECT_EQ(SearchContent(connection, ToNarrow("队列"), way), (Ids{3, 2, 1, 4})) << "every match, shown or not";
+        EXPECT_EQ(Listed(connection, SearchContent(connection, ToNarrow("队列"), way, 1)), Ids{1});
+        EXPECT_EQ(Listed(connection, SearchContent(connection, ToNarrow("队列"), way, 2)), (Ids{1, 4}));
+        EXPECT_EQ(Listed(connection, SearchContent(connection, ToNarrow("队列"), way, 3)), (Ids{1, 4}));
+    }
 }
 
 TEST_F(ContentSearch, AStoppedBuildResumesWhereItStoppedAndGivesTheSameIndex) {

@@ -179,6 +179,9 @@ TEST_F(Merge, TheContentIndexFollowsTheMerge) {
         EXPECT_EQ(CheckContentIndex(main_.handle()), "");
         EXPECT_EQ(SearchContent(main_, ToNarrow("回复"), ContentSearchWay::Index), std::vector<std::int64_t>{202});
         EXPECT_EQ(SearchContent(main_, "NEW", ContentSearchWay::Index), std::vector<std::int64_t>{201});
+        EXPECT_EQ(Rows(main_, "SELECT rowid FROM topic_title_trigrams WHERE topic_title_trigrams MATCH 'new'"),
+                  std::vector<std::string>{"201"})
+            << "the title index follows the merge too";
     }
 }
 
