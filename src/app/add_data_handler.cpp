@@ -111,6 +111,8 @@ void Tindex::AddData(const std::string& fileName) {
     }
     ShowMessage(kCollecting);
     std::vector<TableCopy> copies;
+    // A content search's worker would list the archive as it was.
+    StopContentRanking();
     {
         IndexBuildPaused paused(*this);
         WindowDisabled disabled(this);

@@ -6,12 +6,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "app/content_index_builder.h"
+#include "app/content_ranker.h"
 #include "app/content_results.h"
 #include "app/find_bar.h"
 #include "app/main_window.h"
@@ -31,7 +34,10 @@ int Percent(qint64 done, qint64 total) {
     return total <= 0 ? 100 : static_cast<int>(std::clamp<qint64>(done * 100 / total, 0, 100));
 }
 
-// Shows the wait cursor while a search runs on the window's thread.
+// The topics a content search shows at once; when there are as many, a worker ranks the rest.
+constexpr int kFirstTopics = 200;
+
+// Shows the wait cursor while the first topics are looked up on the window's thread.
 class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -49,6 +55,12 @@ void Tindex::CreateContentSearch() {
     connect(indexBuilder, &ContentIndexBuilder::progressed, this, &Tindex::ShowIndexBuildProgress);
     connect(indexBuilder, &ContentIndexBuilder::finished, this, &Tindex::IndexBuildFinished);
     Bind(indexBuildStop, &QPushButton::clicked, &Tindex::indexBuildStopClick);
+    ranker = new ContentRanker(this);
+    connect(ranker, &ContentRanker::finished, this, &Tindex::RankingFinished);
+    Bind(rankStop, &QPushButton::clicked, &Tindex::rankStopClick);
+    // Any other list in the grid (a forum, another search, Add data's empty grid) ends the
+    // worker of the list it replaces.
+    connect(DataSource1, &QAbstractItemModel::modelAboutToBeReset, this, [this] { StopContentRanking(); });
 }
 
 void Tindex::SearchArticleContent() {
@@ -77,19 +89,92 @@ void Tindex::SearchArticleContent() {
             if (!AskQuestion(question)) return;
         }
     }
-    {
-        WaitCursor waiting;
+    // Any worker of the last search ends first: its result would be late.
+    StopContentRanking();
+    rankedWords_ = narrow;
+    if (way == ContentSearchWay::Index) {
+        // The best topics at once; the rest, when there may be more, from the worker.
+        std::vector<std::int64_t> first;
         try {
-            ListTopicsInOrder(rs, ADOConnection1, SearchContent(ADOConnection1, narrow, way));
+            WaitCursor waiting;
+            first = SearchContent(ADOConnection1, narrow, way, kFirstTopics);
+            ListTopicsInOrder(rs, ADOConnection1, first);
         } catch (...) {
             DataSource1->Reload();
             throw;
         }
         DataSource1->Reload();
+        if (first.size() == static_cast<std::size_t>(kFirstTopics)) StartRanking(narrow, way);
+    } else {
+        // Nothing to show before every text is read: the grid waits empty over its line.
+        rs.Close();
+        DataSource1->Reload();
+        StartRanking(narrow, way);
     }
     contentResults->Show(narrow);
     DBGrid1->setVisible(true);
     Panel1->setVisible(false);
+}
+
+void Tindex::StartRanking(const std::string& words, ContentSearchWay way) {
+    ranker->Start(ADOConnection1.path(), words, way);
+    rankLine->setText(way == ContentSearchWay::Index ? QStringLiteral("Ranking every match…")
+                                                     : QStringLiteral("Scanning every text…"));
+    rankStop->setText(QStringLiteral("Stop"));
+    rankStop->setToolTip(way == ContentSearchWay::Index ? QStringLiteral("Stop ranking; the list keeps its best topics")
+                                                        : QStringLiteral("Stop reading the texts"));
+    rankBar->show();
+}
+
+void Tindex::RankingFinished(quint64 run, const std::vector<std::int64_t>& topics, const QString& error) {
+    // The result of a search that was stopped or replaced in the meantime.
+    if (!ranker->Current(run)) return;
+    if (!error.isEmpty()) {
+        rankLine->setText(QStringLiteral("Not every match could be listed: %1").arg(error));
+        rankStop->setText(QStringLiteral("Close"));
+        return;
+    }
+    // The whole list begins with the rows shown: the current row and the scroll stay where
+    // they are, the rows under them read again as the model fetches them.
+    const QModelIndex current = DBGrid1->currentIndex();
+    const int shown = DataSource1->rowCount();
+    const int top = DBGrid1->verticalScrollBar()->value();
+    const int left = DBGrid1->horizontalScrollBar()->value();
+    try {
+        ListTopicsInOrder(rs, ADOConnection1, topics);
+    } catch (const std::exception& failure) {
+        // Said on the line: this runs outside any handler.
+        DataSource1->Reload();
+        rankLine->setText(QStringLiteral("Not every match could be listed: %1").arg(QString::fromUtf8(failure.what())));
+        rankStop->setText(QStringLiteral("Close"));
+        rankBar->show();
+        return;
+    }
+    DataSource1->Reload();
+    DBGrid1->doItemsLayout();
+    while (DataSource1->rowCount() < shown && DataSource1->canFetchMore({})) DataSource1->fetchMore({});
+    if (current.isValid() && current.row() < DataSource1->rowCount())
+        DBGrid1->setCurrentIndex(DataSource1->index(current.row(), current.column()));
+    DBGrid1->verticalScrollBar()->setValue(top);
+    DBGrid1->horizontalScrollBar()->setValue(left);
+    contentResults->Show(rankedWords_);
+}
+
+void Tindex::StopContentRanking() {
+    ranker->Stop();
+    rankBar->hide();
+}
+
+void Tindex::rankStopClick(QObject* /*Sender*/) {
+    if (!ranker->Running() && rankStop->text() == QStringLiteral("Close")) {
+        rankBar->hide();
+        return;
+    }
+    ranker->Stop();
+    rankLine->setText(DataSource1->rowCount() > 0
+                          ? QStringLiteral("Stopped: the list is cut after its best %1 topics.").arg(kFirstTopics)
+                          : QStringLiteral("Stopped: the texts were not all read, and no topic is listed."));
+    rankStop->setText(QStringLiteral("Close"));
 }
 
 void Tindex::MarkContentWords() {

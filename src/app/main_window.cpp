@@ -17,6 +17,7 @@
 #include <QWebEngineSettings>
 
 #include "app/content_index_builder.h"
+#include "app/content_ranker.h"
 #include "app/edge_split.h"
 #include "app/glyphs.h"
 #include "app/page_control.h"
@@ -154,8 +155,9 @@ Tindex::Tindex(QString named, std::vector<std::string> places, Tlogin_dir* progr
 }
 
 Tindex::~Tindex() {
-    // The worker ends after its batch, before the connection it does not share goes.
+    // The workers end (the build after its batch, a search at once) while the window is whole.
     indexBuilder->Stop();
+    ranker->Stop();
     if (index == this) index = nullptr;
 }
 
@@ -221,9 +223,21 @@ void Tindex::CreateLegmanPage() {
     snippetLine = new QLabel(gridBand);
     snippetLine->setTextFormat(Qt::PlainText);
     snippetLine->setContentsMargins(4, 2, 4, 2);
+    // Under it, while a content search ranks every match or scans every text on its worker,
+    // a line says so with a button that stops it.
+    rankBar = new QWidget(gridBand);
+    rankLine = new QLabel(rankBar);
+    rankStop = new QPushButton(QStringLiteral("Stop"), rankBar);
+    rankStop->setAutoDefault(false);
+    auto* rankRow = new QHBoxLayout(rankBar);
+    rankRow->setContentsMargins(4, 2, 4, 2);
+    rankRow->addWidget(rankLine, 1);
+    rankRow->addWidget(rankStop);
+    rankBar->hide();
     auto* band = Tight(new QVBoxLayout(gridBand));
     band->addWidget(DBGrid1, 1);
     band->addWidget(snippetLine);
+    band->addWidget(rankBar);
     // The info view's column, under the gap; its find bar goes under the view.
     auto* infoColumn = new QWidget;
     auto* column = Tight(new QVBoxLayout(infoColumn), kGridGap);

@@ -14,6 +14,7 @@
 #include "app/error_report.h"
 #include "app/open_dialog.h"
 #include "archive/connection.h"
+#include "archive/content_search.h"
 #include "archive/query.h"
 
 class QAction;
@@ -31,6 +32,7 @@ class QTreeWidget;
 namespace zenta {
 
 class ContentIndexBuilder;
+class ContentRanker;
 class ContentResults;
 class EdgeSplit;
 class PageControl;
@@ -77,6 +79,9 @@ public:
     // and may be written; the progress line at the foot of the Legman page follows it.
     void StartContentIndexBuild();
     void indexBuildStopClick(QObject* Sender);
+    // Stops a content search's worker; its result, should it still come, is dropped.
+    void StopContentRanking();
+    void rankStopClick(QObject* Sender);
     // After a click on a content search's row: the topic's page marks the words once it is in.
     void MarkContentWords();
     // Shows the topic's page in the info view; false when the archive has no such topic.
@@ -166,6 +171,12 @@ public:
     QLabel* indexBuildLine;
     QPushButton* indexBuildStop;
     ContentIndexBuilder* indexBuilder;
+    // A content search shows its first topics at once, then ranks every match (or, without the
+    // index, scans every text) on a worker, with a line and a stop button under the grid.
+    QWidget* rankBar;
+    QLabel* rankLine;
+    QPushButton* rankStop;
+    ContentRanker* ranker;
 
     // The reader's aids (find bars, zoom, keys, favourites, print and save); additions over the
     // controls above.
@@ -187,6 +198,8 @@ private:
     void CreateContentSearch();
     void ShowIndexBuildProgress(qint64 done, qint64 total);
     void IndexBuildFinished(bool complete, const QString& error);
+    void StartRanking(const std::string& words, ContentSearchWay way);
+    void RankingFinished(quint64 run, const std::vector<std::int64_t>& topics, const QString& error);
     void BindBrowserEvents(WebBrowser* browser);
     void PlaceTopBar();
     // Ends a failed start-up with the message.
@@ -198,6 +211,8 @@ private:
     bool terminationRequested_ = false;
     // How far the content index's build has reported, in percent.
     int indexBuildPercent_ = 0;
+    // What the content search's worker looks for (narrow).
+    std::string rankedWords_;
 };
 
 // The main window of the running program (null before it exists and after it is gone); the

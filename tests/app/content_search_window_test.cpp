@@ -3,20 +3,29 @@
 // row's tooltip; a click opens the topic with the words marked by the engine's find; the
 // index is built in the background, stops and resumes, pauses for Add data, is never built in
 // an archive the window cannot write, and until it is ready a search offers to read every text
-// instead.
+// instead. A search shows its best topics at once and ranks the rest (or reads every text) on
+// a worker that a stop, a new list or the window's end interrupts.
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QToolButton>
 #include <QToolTip>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "app/content_index_builder.h"
+#include "app/content_ranker.h"
 #include "app/find_bar.h"
 #include "app/radio_group.h"
 #include "app/reading_aids.h"
@@ -24,6 +33,8 @@
 #include "app/window_settings.h"
 #include "archive/connection.h"
 #include "archive/content_index.h"
+#include "archive/content_search.h"
+#include "base/errors.h"
 #include "browse/web_browser.h"
 #include "ui_test_support.h"
 
@@ -50,11 +61,65 @@ with recursive n(i) as (select 1 union all select i + 1 from n where i < 120)
 insert into FORUM_REPLY select 10 + i, 101 + i % 60, 1, 'a filler reply ' || i, '20040101', 1 from n;
 )";
 
+// 600 topics hold "alpha": in the title of every seventh, 0 to 4 times in the message, and
+// in a reply of those that have it nowhere else; every twelfth has "beta" in its title.
+const char* const kManyMatches = R"(
+insert into FORUM_CATEGORY values (1, '编程语言', 0, 1, 0);
+insert into FORUM_FORUM values (1, 1, '综合讨论', '', 0);
+insert into FORUM_MEMBERS values (1, 'Tom', NULL, 0);
+with recursive n(i) as (select 1 union all select i + 1 from n where i < 600)
+insert into FORUM_TOPICS (TOPIC_ID, FORUM_ID, CAT_ID, T_AUTHOR, t_subject, t_date, t_message)
+  select 1000 + i, 1, 1, 1,
+         case when i % 12 = 0 then 'beta ' else '' end || case when i % 7 = 0 then 'alpha topic ' else 'topic ' end || i,
+         '20030101', substr('alpha alpha alpha alpha ', 1, 6 * (i % 5)) || 'text ' || i from n;
+with recursive n(i) as (select 5 union all select i + 5 from n where i < 600)
+insert into FORUM_REPLY select i, 1000 + i, 1, 'an alpha in a reply', '20040101', 1 from n;
+)";
+
 std::vector<qint64> Rows(Tindex& w) {
     std::vector<qint64> topics;
     auto* model = static_cast<TopicListModel*>(w.DBGrid1->model());
     for (int row = 0; row < model->rowCount(); ++row) topics.push_back(model->TopicId(row).integer());
     return topics;
+}
+
+// Every row of the grid's list, read to its end.
+std::vector<qint64> AllRows(Tindex& w) {
+    while (w.DataSource1->canFetchMore({})) w.DataSource1->fetchMore({});
+    return Rows(w);
+}
+
+// The whole ranking of a content search, as the core gives it.
+std::vector<qint64> Ranked(Tindex& w, const char* words, ContentSearchWay way = ContentSearchWay::Index) {
+    Connection connection(w.ADOConnection1.path(), Access::ReadOnly);
+    const std::vector<std::int64_t> topics = SearchContent(connection, words, way);
+    return {topics.begin(), topics.end()};
+}
+
+std::vector<qint64> FirstOf(const std::vector<qint64>& topics, size_t count) {
+    return {topics.begin(), topics.begin() + static_cast<std::ptrdiff_t>(std::min(count, topics.size()))};
+}
+
+// Until `release` is set, the window's next content search worker runs a statement on its
+// connection that ends only when released or interrupted.
+void HoldWorker(Tindex& w, std::atomic<bool>& release) {
+    w.ranker->beforeSearch = [&release](Connection& connection) {
+        sqlite3* db = connection.handle();
+        sqlite3_create_function(
+            db, "held", 0, SQLITE_UTF8, &release,
+            [](sqlite3_context* call, int, sqlite3_value**) {
+                sqlite3_result_int(call, !static_cast<std::atomic<bool>*>(sqlite3_user_data(call))->load());
+            },
+            nullptr, nullptr);
+        const char* const hold =
+            "with recursive n(i) as (select 1 union all select i + 1 from n where held()) select count(*) from n";
+        if (sqlite3_exec(db, hold, nullptr, nullptr, nullptr) != SQLITE_OK) throw Error(sqlite3_errmsg(db));
+    };
+}
+
+// Waits until no worker runs and its line is gone: the grid lists every match.
+bool WaitForWholeList(Tindex& w) {
+    return QTest::qWaitFor([&w] { return !w.ranker->Running() && w.rankBar->isHidden(); }, 30000);
 }
 
 // The window on its Legman page with the content item selected.
@@ -112,6 +177,10 @@ private slots:
     void addDataPausesTheBuildAndTheIndexStaysInStep();
     void theContentItemIsKeptAndRestored();
     void anArchiveThatCannotBeWrittenIsReadWithoutAnIndex();
+    void theBestTopicsShowAtOnceThenEveryMatchInPlace();
+    void aLateResultIsDropped();
+    void stopLeavesTheBestTopicsAndSaysTheListIsCut();
+    void aNewListOrTheWindowsEndStopsTheWorker();
 };
 
 void ContentSearchWindowTest::findsAReplyWordRankedWithSnippetAndMarks() {
@@ -190,7 +259,12 @@ void ContentSearchWindowTest::untilTheIndexIsReadyASearchOffersToScan() {
         started.messages.messages.clear();
         Search(w, words);
         QCOMPARE(started.messages.messages.size(), size_t{1});
+        // The texts are read on a worker: the grid waits empty over its line.
         QVERIFY(w.DBGrid1->isVisible());
+        QCOMPARE(w.DataSource1->rowCount(), 0);
+        QVERIFY(w.rankBar->isVisible());
+        QCOMPARE(w.rankLine->text(), QStringLiteral("Scanning every text…"));
+        QVERIFY(WaitForWholeList(w));
         scanned.push_back(Rows(w));
         QVERIFY(!scanned.back().empty());
     }
@@ -331,8 +405,150 @@ void ContentSearchWindowTest::anArchiveThatCannotBeWrittenIsReadWithoutAnIndex()
     QVERIFY(!w.indexBuildBar->isVisible());
     Search(w, QStringLiteral("zebra"));
     QVERIFY(started.messages.messages.empty());
+    QVERIFY(WaitForWholeList(w));
     QCOMPARE(Rows(w), (std::vector<qint64>{20, 21}));
     QCOMPARE(Progress(started.folder.File("zenta.mdb")).done, 0);
+}
+
+void ContentSearchWindowTest::theBestTopicsShowAtOnceThenEveryMatchInPlace() {
+    StartedWindow started(kManyMatches);
+    Tindex& w = *started.window;
+    ShowContentItem(started);
+    QVERIFY(BuildIndex(w));
+    const std::vector<qint64> ranked = Ranked(w, "alpha");
+    QCOMPARE(ranked.size(), size_t{600});
+
+    std::atomic<bool> release{false};
+    HoldWorker(w, release);
+    Search(w, QStringLiteral("alpha"));
+    // The best topics at once, while the worker ranks the rest.
+    QCOMPARE(AllRows(w), FirstOf(ranked, 200));
+    QVERIFY(w.rankBar->isVisible());
+    QCOMPARE(w.rankLine->text(), QStringLiteral("Ranking every match…"));
+    QCOMPARE(w.rankStop->text(), QStringLiteral("Stop"));
+    // The user picks a row and scrolls meanwhile; the window answers.
+    const QModelIndex picked = w.DataSource1->index(150, 2);
+    w.DBGrid1->setCurrentIndex(picked);
+    QTRY_VERIFY(w.DBGrid1->verticalScrollBar()->maximum() >= 120);
+    w.DBGrid1->verticalScrollBar()->setValue(120);
+    const QString found = w.snippetLine->text();
+    QVERIFY2(found.startsWith(QStringLiteral("Found: ")), qPrintable(found));
+    QVERIFY(w.ranker->Running());
+
+    release = true;
+    QVERIFY(WaitForWholeList(w));
+    QCOMPARE(AllRows(w), ranked);
+    QCOMPARE(w.DBGrid1->currentIndex().row(), 150);
+    QCOMPARE(w.DBGrid1->currentIndex().column(), 2);
+    QCOMPARE(w.DBGrid1->verticalScrollBar()->value(), 120);
+    QCOMPARE(w.snippetLine->text(), found);
+    QVERIFY(started.messages.messages.empty());
+
+    // Fewer matches than the first batch need no worker.
+    Search(w, QStringLiteral("beta"));
+    QVERIFY(!w.ranker->Running() && w.rankBar->isHidden());
+    QCOMPARE(AllRows(w), Ranked(w, "beta"));
+    QCOMPARE(Rows(w).size(), size_t{50});
+}
+
+void ContentSearchWindowTest::aLateResultIsDropped() {
+    StartedWindow started(kManyMatches);
+    Tindex& w = *started.window;
+    ShowContentItem(started);
+    QVERIFY(BuildIndex(w));
+    // Another search of either kind replaces the list while the worker's whole list is on its
+    // way to the window; 50 topics have "beta" in the title and among their texts.
+    const std::vector<std::pair<int, std::vector<qint64>>> replacements = {{2, Ranked(w, "beta")}, {0, {}}};
+    for (const auto& [item, expected] : replacements) {
+        w.RadioGroup1->SetItemIndex(2);
+        Search(w, QStringLiteral("alpha"));
+        QVERIFY(w.rankBar->isVisible());
+        // The worker ends and its result waits in the window's queue.
+        while (w.ranker->Running()) std::this_thread::yield();
+        w.RadioGroup1->SetItemIndex(item);
+        Search(w, QStringLiteral("beta"));
+        QCoreApplication::processEvents();
+        QVERIFY(w.rankBar->isHidden());
+        const std::vector<qint64> rows = AllRows(w);
+        QCOMPARE(rows.size(), size_t{50});
+        if (!expected.empty()) QCOMPARE(rows, expected);
+    }
+    QVERIFY(started.messages.messages.empty());
+}
+
+void ContentSearchWindowTest::stopLeavesTheBestTopicsAndSaysTheListIsCut() {
+    StartedWindow started(kManyMatches);
+    Tindex& w = *started.window;
+    ShowContentItem(started);
+    started.messages.answer = true;
+    // By the index: the best topics stay. By reading every text: nothing is listed.
+    struct Case {
+        bool indexed;
+        size_t rows;
+        QString said;
+    };
+    for (const Case& stopped : {Case{false, 0, QStringLiteral("Stopped: the texts were not all read")},
+                                Case{true, 200, QStringLiteral("Stopped: the list is cut after its best 200 topics")}}) {
+        if (stopped.indexed) QVERIFY(BuildIndex(w));
+        std::atomic<bool> release{false};
+        HoldWorker(w, release);
+        QSignalSpy ended(w.ranker, &ContentRanker::finished);
+        Search(w, QStringLiteral("alpha"));
+        const std::vector<qint64> first = AllRows(w);
+        QCOMPARE(first.size(), stopped.rows);
+        QVERIFY(w.ranker->Running());
+        w.rankStop->click();
+        // The worker was interrupted in its statement and has ended; nothing of it comes.
+        QVERIFY(!w.ranker->Running());
+        QVERIFY(w.rankLine->text().startsWith(stopped.said));
+        QCOMPARE(w.rankStop->text(), QStringLiteral("Close"));
+        QTRY_COMPARE(ended.size(), 1);
+        QVERIFY2(ended.first().at(2).toString().contains(QStringLiteral("interrupt")),
+                 qPrintable(ended.first().at(2).toString()));
+        QCoreApplication::processEvents();
+        QCOMPARE(AllRows(w), first);
+        QVERIFY(w.rankBar->isVisible());
+        w.rankStop->click();
+        QVERIFY(w.rankBar->isHidden());
+        w.ranker->beforeSearch = nullptr;
+    }
+}
+
+void ContentSearchWindowTest::aNewListOrTheWindowsEndStopsTheWorker() {
+    TempDir sourceFolder;
+    const std::string source = sourceFolder.File("more.mdb");
+    MakeArchive(source, R"(
+insert into FORUM_CATEGORY values (1, '编程语言', 0, 1, 0);
+insert into FORUM_FORUM values (1, 1, '综合讨论', '', 0);
+insert into FORUM_MEMBERS values (1, 'Tom', NULL, 0);
+insert into FORUM_TOPICS (TOPIC_ID, FORUM_ID, CAT_ID, T_AUTHOR, t_subject, t_date, t_message) values
+  (30, 1, 1, 1, 'merged alpha', '20050101', 'plain words');
+)");
+    StartedWindow started(kManyMatches);
+    Tindex& w = *started.window;
+    ShowContentItem(started);
+    QVERIFY(BuildIndex(w));
+    std::atomic<bool> release{false};
+    HoldWorker(w, release);
+    // A forum's list takes the grid; Add data writes the archive the worker reads.
+    const std::function<void()> replacements[] = {
+        [&w] {
+            ClickForum(w, QStringLiteral("综合讨论"));
+            QCOMPARE(AllRows(w).size(), size_t{600});
+        },
+        [&w, &source] { w.AddData(source); },
+    };
+    for (const auto& replace : replacements) {
+        Search(w, QStringLiteral("alpha"));
+        QVERIFY(w.ranker->Running());
+        replace();
+        QVERIFY(!w.ranker->Running());
+        QVERIFY(w.rankBar->isHidden());
+    }
+    // The window goes while its worker is held in a statement: the worker is interrupted.
+    Search(w, QStringLiteral("alpha"));
+    QVERIFY(w.ranker->Running());
+    started.window.reset();
 }
 
 ZENTA_UI_TEST_MAIN(ContentSearchWindowTest)
