@@ -71,6 +71,10 @@ void Tindex::SearchArticleContent() {
         return;
     }
     const std::string narrow = ToNarrow(utf8);
+    // A list read in part keeps the archive as it was when the list opened (the write-ahead
+    // log's snapshot): closed first, an index the worker has built since is seen.
+    rs.Close();
+    DataSource1->Reload();
     ContentSearchWay way = ContentSearchWay::Index;
     if (!ContentIndexReady(ADOConnection1)) {
         way = ContentSearchWay::Scan;
@@ -107,8 +111,6 @@ void Tindex::SearchArticleContent() {
         if (first.size() == static_cast<std::size_t>(kFirstTopics)) StartRanking(narrow, way);
     } else {
         // Nothing to show before every text is read: the grid waits empty over its line.
-        rs.Close();
-        DataSource1->Reload();
         StartRanking(narrow, way);
     }
     contentResults->Show(narrow);
@@ -151,6 +153,7 @@ void Tindex::RankingFinished(quint64 run, const std::vector<std::int64_t>& topic
         return;
     }
     DataSource1->Reload();
+    // The scroll bars take the new rows' range before the old place is set again.
     DBGrid1->doItemsLayout();
     while (DataSource1->rowCount() < shown && DataSource1->canFetchMore({})) DataSource1->fetchMore({});
     if (current.isValid() && current.row() < DataSource1->rowCount())

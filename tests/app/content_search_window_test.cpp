@@ -414,6 +414,10 @@ void ContentSearchWindowTest::theBestTopicsShowAtOnceThenEveryMatchInPlace() {
     StartedWindow started(kManyMatches);
     Tindex& w = *started.window;
     ShowContentItem(started);
+    // A forum's list, read in part, is open in the grid while the index is built; the search
+    // sees the index built.
+    ClickForum(w, QStringLiteral("综合讨论"));
+    QVERIFY(w.DataSource1->canFetchMore({}));
     QVERIFY(BuildIndex(w));
     const std::vector<qint64> ranked = Ranked(w, "alpha");
     QCOMPARE(ranked.size(), size_t{600});
@@ -437,6 +441,7 @@ void ContentSearchWindowTest::theBestTopicsShowAtOnceThenEveryMatchInPlace() {
 
     release = true;
     QVERIFY(WaitForWholeList(w));
+    QVERIFY(started.messages.messages.empty());
     QCOMPARE(AllRows(w), ranked);
     QCOMPARE(w.DBGrid1->currentIndex().row(), 150);
     QCOMPARE(w.DBGrid1->currentIndex().column(), 2);
@@ -508,6 +513,7 @@ void ContentSearchWindowTest::stopLeavesTheBestTopicsAndSaysTheListIsCut() {
         QCoreApplication::processEvents();
         QCOMPARE(AllRows(w), first);
         QVERIFY(w.rankBar->isVisible());
+        QVERIFY(w.rankLine->text().startsWith(stopped.said));
         w.rankStop->click();
         QVERIFY(w.rankBar->isHidden());
         w.ranker->beforeSearch = nullptr;

@@ -7,7 +7,8 @@
 // typed: OUTPUT_PREFIX-find.png (the find bar with matches), -zoom.png (the topic page at
 // 150 %) and -favourites.png (the list after two topics were marked). With --only-legman it
 // saves the Legman page alone, as OUTPUT_PREFIX.png (for a run at another screen scale).
-// Then the content search: -content-index.png (the index built in the background) and
+// Then the content search: -content-index.png (the index built in the background),
+// -content-ranking.png (a search's best topics while every match is ranked) and
 // -content-search.png (a search's rows, the snippet line, the words marked in the page).
 // Last it saves the progress form part way as -progress.png, and the box of a start-up on a
 // file that is no archive (broken/zenta.mdb beside ARCHIVE) as -startup-failure.png.
@@ -26,12 +27,15 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/content_index_builder.h"
+#include "app/content_ranker.h"
 #include "app/error_report.h"
 #include "app/favourites_list.h"
 #include "app/find_bar.h"
@@ -112,8 +116,9 @@ bool TakeReadingAids(zenta::Tindex& window, const QString& prefix) {
 
 // The content search: the search panel with its third item while the index is built in the
 // background (-content-index.png, the progress line at the page's foot), then, the index
-// complete, the ranked rows of a search with the snippet line and the words marked in the
-// first topic's page (-content-search.png).
+// complete, a search's best topics with the line under them while its worker ranks every
+// match (-content-ranking.png), and its whole list with the snippet line and the words marked
+// in the first topic's page (-content-search.png).
 bool TakeContentSearch(zenta::Tindex& window, const QString& prefix) {
     window.indexBuilder->batchTexts = 500;
     QSignalSpy finished(window.indexBuilder, &zenta::ContentIndexBuilder::finished);
@@ -127,7 +132,18 @@ bool TakeContentSearch(zenta::Tindex& window, const QString& prefix) {
     }
     if (!Save(window, prefix + "-content-index.png")) return false;
     if (finished.isEmpty() && !finished.wait(120000)) return false;
+    // The worker is held until the line under the best topics is saved.
+    std::atomic<bool> saved{false};
+    window.ranker->beforeSearch = [&saved](zenta::Connection&) {
+        while (!saved) std::this_thread::yield();
+    };
     window.SpeedButton2->click();
+    QTest::qWait(500);
+    const bool ranking = window.rankBar->isVisible() && Save(window, prefix + "-content-ranking.png");
+    saved = true;
+    window.ranker->beforeSearch = nullptr;
+    if (!ranking) return false;
+    for (int waited = 0; !window.rankBar->isHidden() && waited < 20000; waited += 20) QTest::qWait(20);
     QAbstractItemModel* topics = window.DBGrid1->model();
     if (topics->rowCount() == 0) return false;
     QTest::mouseClick(window.DBGrid1->viewport(), Qt::LeftButton, {},
