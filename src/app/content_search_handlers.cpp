@@ -131,11 +131,7 @@ void Tindex::StartRanking(const std::string& words, ContentSearchWay way) {
 void Tindex::RankingFinished(quint64 run, const std::vector<std::int64_t>& topics, const QString& error) {
     // The result of a search that was stopped or replaced in the meantime.
     if (!ranker->Current(run)) return;
-    if (!error.isEmpty()) {
-        rankLine->setText(QStringLiteral("Not every match could be listed: %1").arg(error));
-        rankStop->setText(QStringLiteral("Close"));
-        return;
-    }
+    if (!error.isEmpty()) return EndRankLine(QStringLiteral("Not every match could be listed: %1").arg(error));
     // The whole list begins with the rows shown: the current row and the scroll stay where
     // they are, the rows under them read again as the model fetches them.
     const QModelIndex current = DBGrid1->currentIndex();
@@ -147,10 +143,7 @@ void Tindex::RankingFinished(quint64 run, const std::vector<std::int64_t>& topic
     } catch (const std::exception& failure) {
         // Said on the line: this runs outside any handler.
         DataSource1->Reload();
-        rankLine->setText(QStringLiteral("Not every match could be listed: %1").arg(QString::fromUtf8(failure.what())));
-        rankStop->setText(QStringLiteral("Close"));
-        rankBar->show();
-        return;
+        return EndRankLine(QStringLiteral("Not every match could be listed: %1").arg(QString::fromUtf8(failure.what())));
     }
     DataSource1->Reload();
     // The scroll bars take the new rows' range before the old place is set again.
@@ -169,15 +162,18 @@ void Tindex::StopContentRanking() {
 }
 
 void Tindex::rankStopClick(QObject* /*Sender*/) {
-    if (!ranker->Running() && rankStop->text() == QStringLiteral("Close")) {
-        rankBar->hide();
-        return;
-    }
+    // Once the line says how the search ended, its button closes it.
+    if (rankStop->text() == QStringLiteral("Close")) return rankBar->hide();
     ranker->Stop();
-    rankLine->setText(DataSource1->rowCount() > 0
-                          ? QStringLiteral("Stopped: the list is cut after its best %1 topics.").arg(kFirstTopics)
-                          : QStringLiteral("Stopped: the texts were not all read, and no topic is listed."));
+    EndRankLine(DataSource1->rowCount() > 0
+                    ? QStringLiteral("Stopped: the list is cut after its best %1 topics.").arg(kFirstTopics)
+                    : QStringLiteral("Stopped: the texts were not all read, and no topic is listed."));
+}
+
+void Tindex::EndRankLine(const QString& text) {
+    rankLine->setText(text);
     rankStop->setText(QStringLiteral("Close"));
+    rankBar->show();
 }
 
 void Tindex::MarkContentWords() {

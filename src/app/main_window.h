@@ -200,6 +200,8 @@ private:
     void IndexBuildFinished(bool complete, const QString& error);
     void StartRanking(const std::string& words, ContentSearchWay way);
     void RankingFinished(quint64 run, const std::vector<std::int64_t>& topics, const QString& error);
+    // The line under the grid says how a content search's worker ended; its button closes it.
+    void EndRankLine(const QString& text);
     void BindBrowserEvents(WebBrowser* browser);
     void PlaceTopBar();
     // Ends a failed start-up with the message.
