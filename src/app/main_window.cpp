@@ -104,6 +104,21 @@ QToolButton* SpeedButton(QWidget* parent, Glyph glyph, const QRect& place) {
     return button;
 }
 
+// A line of text with a Stop button at its end, hidden: the progress lines of the work done
+// on workers.
+QWidget* StopLine(QLabel*& line, QPushButton*& stop, QWidget* parent = nullptr) {
+    auto* bar = new QWidget(parent);
+    line = new QLabel(bar);
+    stop = new QPushButton(QStringLiteral("Stop"), bar);
+    stop->setAutoDefault(false);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->addWidget(line, 1);
+    row->addWidget(stop);
+    bar->hide();
+    return bar;
+}
+
 }  // namespace
 
 Tindex::Tindex(QString named, std::vector<std::string> places, Tlogin_dir* progress, QWidget* parent)
@@ -225,15 +240,7 @@ void Tindex::CreateLegmanPage() {
     snippetLine->setContentsMargins(4, 2, 4, 2);
     // Under it, while a content search ranks every match or scans every text on its worker,
     // a line says so with a button that stops it.
-    rankBar = new QWidget(gridBand);
-    rankLine = new QLabel(rankBar);
-    rankStop = new QPushButton(QStringLiteral("Stop"), rankBar);
-    rankStop->setAutoDefault(false);
-    auto* rankRow = new QHBoxLayout(rankBar);
-    rankRow->setContentsMargins(4, 2, 4, 2);
-    rankRow->addWidget(rankLine, 1);
-    rankRow->addWidget(rankStop);
-    rankBar->hide();
+    rankBar = StopLine(rankLine, rankStop, gridBand);
     auto* band = Tight(new QVBoxLayout(gridBand));
     band->addWidget(DBGrid1, 1);
     band->addWidget(snippetLine);
@@ -246,16 +253,8 @@ void Tindex::CreateLegmanPage() {
     gridSplit = new EdgeSplit(Qt::Vertical, gridBand, infoColumn, TabSheet2);
     gridSplit->SetEdge(kGridHeight);
     // The content index's progress line, at the foot of the page while a build runs.
-    indexBuildBar = new QWidget;
-    indexBuildLine = new QLabel(indexBuildBar);
-    indexBuildStop = new QPushButton(QStringLiteral("Stop"), indexBuildBar);
-    indexBuildStop->setAutoDefault(false);
+    indexBuildBar = StopLine(indexBuildLine, indexBuildStop);
     indexBuildStop->setToolTip(QStringLiteral("Stop building the content index; it goes on at the next start"));
-    auto* buildRow = new QHBoxLayout(indexBuildBar);
-    buildRow->setContentsMargins(4, 2, 4, 2);
-    buildRow->addWidget(indexBuildLine, 1);
-    buildRow->addWidget(indexBuildStop);
-    indexBuildBar->hide();
     auto* page = Tight(new QVBoxLayout(TabSheet2));
     page->addWidget(gridSplit, 1);
     page->addWidget(indexBuildBar);

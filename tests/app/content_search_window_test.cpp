@@ -83,6 +83,21 @@ std::vector<qint64> Rows(Tindex& w) {
     return topics;
 }
 
+// The data Add data merges, as more.mdb in `folder`: topic 30, whose reply has "okapi", and
+// another reply with it to topic 21.
+std::string MoreData(TempDir& folder) {
+    const std::string source = folder.File("more.mdb");
+    MakeArchive(source, R"(
+insert into FORUM_CATEGORY values (1, '编程语言', 0, 1, 0);
+insert into FORUM_FORUM values (1, 1, '综合讨论', '', 0);
+insert into FORUM_MEMBERS values (1, 'Tom', NULL, 0);
+insert into FORUM_TOPICS (TOPIC_ID, FORUM_ID, CAT_ID, T_AUTHOR, t_subject, t_date, t_message) values
+  (30, 1, 1, 1, 'merged topic', '20050101', 'plain words');
+insert into FORUM_REPLY values (500, 30, 1, 'an okapi in the reply', '20050102', 1), (501, 21, 1, 'okapi again', '20050103', 1);
+)");
+    return source;
+}
+
 // Every row of the grid's list, read to its end.
 std::vector<qint64> AllRows(Tindex& w) {
     while (w.DataSource1->canFetchMore({})) w.DataSource1->fetchMore({});
@@ -329,15 +344,7 @@ void ContentSearchWindowTest::aStoppedBuildResumesInANewWindow() {
 
 void ContentSearchWindowTest::addDataPausesTheBuildAndTheIndexStaysInStep() {
     TempDir sourceFolder;
-    const std::string source = sourceFolder.File("more.mdb");
-    MakeArchive(source, R"(
-insert into FORUM_CATEGORY values (1, '编程语言', 0, 1, 0);
-insert into FORUM_FORUM values (1, 1, '综合讨论', '', 0);
-insert into FORUM_MEMBERS values (1, 'Tom', NULL, 0);
-insert into FORUM_TOPICS (TOPIC_ID, FORUM_ID, CAT_ID, T_AUTHOR, t_subject, t_date, t_message) values
-  (30, 1, 1, 1, 'merged topic', '20050101', 'plain words');
-insert into FORUM_REPLY values (500, 30, 1, 'an okapi in the reply', '20050102', 1), (501, 21, 1, 'okapi again', '20050103', 1);
-)");
+    const std::string source = MoreData(sourceFolder);
     StartedWindow started(kBoard);
     Tindex& w = *started.window;
     ShowContentItem(started);
@@ -522,14 +529,7 @@ void ContentSearchWindowTest::stopLeavesTheBestTopicsAndSaysTheListIsCut() {
 
 void ContentSearchWindowTest::aNewListOrTheWindowsEndStopsTheWorker() {
     TempDir sourceFolder;
-    const std::string source = sourceFolder.File("more.mdb");
-    MakeArchive(source, R"(
-insert into FORUM_CATEGORY values (1, '编程语言', 0, 1, 0);
-insert into FORUM_FORUM values (1, 1, '综合讨论', '', 0);
-insert into FORUM_MEMBERS values (1, 'Tom', NULL, 0);
-insert into FORUM_TOPICS (TOPIC_ID, FORUM_ID, CAT_ID, T_AUTHOR, t_subject, t_date, t_message) values
-  (30, 1, 1, 1, 'merged alpha', '20050101', 'plain words');
-)");
+    const std::string source = MoreData(sourceFolder);
     StartedWindow started(kManyMatches);
     Tindex& w = *started.window;
     ShowContentItem(started);
