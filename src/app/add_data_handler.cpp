@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/content_index_builder.h"
 #include "app/error_report.h"
 #include "app/login.h"
 #include "app/main_window.h"
@@ -68,6 +69,24 @@ private:
     QWidget* window_;
 };
 
+// The content index's build stops while a merge writes the archive (the merge indexes the
+// rows the build has passed, and the build the rest) and goes on once the merge has ended.
+class IndexBuildPaused {
+public:
+    explicit IndexBuildPaused(Tindex& window) : window_(window), building_(window.indexBuilder->Running()) {
+        window_.indexBuilder->Stop();
+    }
+    IndexBuildPaused(const IndexBuildPaused&) = delete;
+    IndexBuildPaused& operator=(const IndexBuildPaused&) = delete;
+    ~IndexBuildPaused() {
+        if (building_) CallReported([this] { window_.StartContentIndexBuild(); });
+    }
+
+private:
+    Tindex& window_;
+    bool building_;
+};
+
 }  // namespace
 
 void Tindex::inmdbClick(QObject* /*Sender*/) {
@@ -92,7 +111,10 @@ void Tindex::AddData(const std::string& fileName) {
     }
     ShowMessage(kCollecting);
     std::vector<TableCopy> copies;
+    // A content search's worker would list the archive as it was.
+    StopContentRanking();
     {
+        IndexBuildPaused paused(*this);
         WindowDisabled disabled(this);
         ProgressShown progress(login_dir);
         MergeOptions options;

@@ -54,7 +54,19 @@ FindBar::FindBar(WebBrowser* view, QWidget* parent) : QWidget(parent), view_(vie
     connect(close_, &QToolButton::clicked, this, [this] { Close(); });
     connect(view_->page(), &QWebEnginePage::findTextFinished, this, &FindBar::ShowResult);
     // A new page has no matches yet: the old count would be wrong.
-    connect(view_, &QWebEngineView::loadStarted, this, [this] { count_->clear(); });
+    connect(view_, &QWebEngineView::loadStarted, this, [this] {
+        count_->clear();
+        pendingStarted_ = !pending_.isEmpty();
+    });
+    // Only a page that started after SeekAfterLoad is sought in, not one already on its way.
+    connect(view_, &QWebEngineView::loadFinished, this, [this] {
+        if (!pendingStarted_) return;
+        show();
+        box_->setText(pending_);
+        pending_.clear();
+        pendingStarted_ = false;
+        FindNext();
+    });
 }
 
 void FindBar::Open() {
@@ -69,6 +81,11 @@ void FindBar::Close() {
     count_->clear();
     hide();
     view_->setFocus(Qt::OtherFocusReason);
+}
+
+void FindBar::SeekAfterLoad(const QString& text) {
+    pending_ = text;
+    pendingStarted_ = false;
 }
 
 QString FindBar::CountText() const { return count_->text(); }

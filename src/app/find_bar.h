@@ -27,6 +27,9 @@ public:
     void Open();
     // Hides the bar, clears the highlights and gives the focus back to the view.
     void Close();
+    // Once the view's next page has loaded, shows the bar with `text` and finds it there:
+    // every match marked, the first scrolled into view. The focus stays where it is.
+    void SeekAfterLoad(const QString& text);
     void FindNext() { Find(false); }
     void FindPrevious() { Find(true); }
 
@@ -49,6 +52,9 @@ private:
     QLabel* count_;
     QCheckBox* matchCase_;
     QToolButton* close_;
+    // What SeekAfterLoad waits to find, and whether the page it waits for has started.
+    QString pending_;
+    bool pendingStarted_ = false;
 };
 
 }  // namespace zenta

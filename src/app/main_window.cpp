@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
 
+#include "app/content_index_builder.h"
+#include "app/content_ranker.h"
 #include "app/edge_split.h"
 #include "app/glyphs.h"
 #include "app/page_control.h"
@@ -102,6 +104,21 @@ QToolButton* SpeedButton(QWidget* parent, Glyph glyph, const QRect& place) {
     return button;
 }
 
+// A line of text with a Stop button at its end, hidden: the progress lines of the work done
+// on workers.
+QWidget* StopLine(QLabel*& line, QPushButton*& stop, QWidget* parent = nullptr) {
+    auto* bar = new QWidget(parent);
+    line = new QLabel(bar);
+    stop = new QPushButton(QStringLiteral("Stop"), bar);
+    stop->setAutoDefault(false);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->addWidget(line, 1);
+    row->addWidget(stop);
+    bar->hide();
+    return bar;
+}
+
 }  // namespace
 
 Tindex::Tindex(QString named, std::vector<std::string> places, Tlogin_dir* progress, QWidget* parent)
@@ -147,11 +164,15 @@ Tindex::Tindex(QString named, std::vector<std::string> places, Tlogin_dir* progr
     listinfo->installEventFilter(this);
     BindHandlers();
     CreateTopicList();
+    CreateContentSearch();
     PlaceTopBar();
     aids = new ReadingAids(*this);
 }
 
 Tindex::~Tindex() {
+    // The workers end (the build after its batch, a search at once) while the window is whole.
+    indexBuilder->Stop();
+    ranker->Stop();
     if (index == this) index = nullptr;
 }
 
@@ -213,7 +234,17 @@ void Tindex::CreateLegmanPage() {
     // Nor does such a page move the view on its own (a refresh, a redirect, a form).
     listinfo->SetUserNavigationOnly(true);
 
-    Tight(new QVBoxLayout(gridBand))->addWidget(DBGrid1);
+    // The line under the grid says where a content search found the words in the current row.
+    snippetLine = new QLabel(gridBand);
+    snippetLine->setTextFormat(Qt::PlainText);
+    snippetLine->setContentsMargins(4, 2, 4, 2);
+    // Under it, while a content search ranks every match or scans every text on its worker,
+    // a line says so with a button that stops it.
+    rankBar = StopLine(rankLine, rankStop, gridBand);
+    auto* band = Tight(new QVBoxLayout(gridBand));
+    band->addWidget(DBGrid1, 1);
+    band->addWidget(snippetLine);
+    band->addWidget(rankBar);
     // The info view's column, under the gap; its find bar goes under the view.
     auto* infoColumn = new QWidget;
     auto* column = Tight(new QVBoxLayout(infoColumn), kGridGap);
@@ -221,10 +252,16 @@ void Tindex::CreateLegmanPage() {
     column->addWidget(listinfo);
     gridSplit = new EdgeSplit(Qt::Vertical, gridBand, infoColumn, TabSheet2);
     gridSplit->SetEdge(kGridHeight);
-    Tight(new QVBoxLayout(TabSheet2))->addWidget(gridSplit);
+    // The content index's progress line, at the foot of the page while a build runs.
+    indexBuildBar = StopLine(indexBuildLine, indexBuildStop);
+    indexBuildStop->setToolTip(QStringLiteral("Stop building the content index; it goes on at the next start"));
+    auto* page = Tight(new QVBoxLayout(TabSheet2));
+    page->addWidget(gridSplit, 1);
+    page->addWidget(indexBuildBar);
 
     Panel1 = new QFrame(TabSheet2);
-    Panel1->setGeometry(72, 32, 449, 97);
+    // 20 pixels taller than designed, for the radio group's third item.
+    Panel1->setGeometry(72, 32, 449, 117);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(2);
     QPalette sky = Panel1->palette();
@@ -234,9 +271,10 @@ void Tindex::CreateLegmanPage() {
     // The label lies under the radio group, which covers it, as it always did.
     Label2 = new QLabel(QStringLiteral("搜寻文章"), Panel1);
     Label2->setGeometry(32, 32, 65, 17);
-    RadioGroup1 = new RadioGroup(QStringLiteral("Select Condition"),
-                                 {QStringLiteral("Article Title"), QStringLiteral("Article Author")}, Panel1);
-    RadioGroup1->setGeometry(8, 8, 137, 81);
+    RadioGroup1 = new RadioGroup(
+        QStringLiteral("Select Condition"),
+        {QStringLiteral("Article Title"), QStringLiteral("Article Author"), QStringLiteral("Article Content")}, Panel1);
+    RadioGroup1->setGeometry(8, 8, 137, 101);
     RadioGroup1->setAutoFillBackground(true);
     RadioGroup1->SetItemIndex(0);
     Edit2 = new QLineEdit(Panel1);

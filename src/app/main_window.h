@@ -14,6 +14,7 @@
 #include "app/error_report.h"
 #include "app/open_dialog.h"
 #include "archive/connection.h"
+#include "archive/content_search.h"
 #include "archive/query.h"
 
 class QAction;
@@ -30,6 +31,9 @@ class QTreeWidget;
 
 namespace zenta {
 
+class ContentIndexBuilder;
+class ContentRanker;
+class ContentResults;
 class EdgeSplit;
 class PageControl;
 class RadioGroup;
@@ -69,6 +73,17 @@ public:
     void TreeView1Click(QObject* Sender);
     void SpeedButton2Click(QObject* Sender);
     void DBGrid1CellClick(QObject* Sender);
+    // The "Article Content" item of SpeedButton2Click: the topics whose texts hold the words, best first.
+    void SearchArticleContent();
+    // Starts building the content index in the background when the archive lacks a complete one
+    // and may be written; the progress line at the foot of the Legman page follows it.
+    void StartContentIndexBuild();
+    void indexBuildStopClick(QObject* Sender);
+    // Stops a content search's worker; its result, should it still come, is dropped.
+    void StopContentRanking();
+    void rankStopClick(QObject* Sender);
+    // After a click on a content search's row: the topic's page marks the words once it is in.
+    void MarkContentWords();
     // Shows the topic's page in the info view; false when the archive has no such topic.
     bool ShowTopic(const Value& topicId);
     // The topic whose page the info view shows (0: none yet).
@@ -147,6 +162,22 @@ public:
     EdgeSplit* treeSplit;
     EdgeSplit* gridSplit;
 
+    // The content search's additions: where the words were found in the current row (a line
+    // under the grid, and each row's tooltip), and the index built in the background with its
+    // progress line and stop button at the foot of the Legman page.
+    QLabel* snippetLine;
+    ContentResults* contentResults;
+    QWidget* indexBuildBar;
+    QLabel* indexBuildLine;
+    QPushButton* indexBuildStop;
+    ContentIndexBuilder* indexBuilder;
+    // A content search shows its first topics at once, then ranks every match (or, without the
+    // index, scans every text) on a worker, with a line and a stop button under the grid.
+    QWidget* rankBar;
+    QLabel* rankLine;
+    QPushButton* rankStop;
+    ContentRanker* ranker;
+
     // The reader's aids (find bars, zoom, keys, favourites, print and save); additions over the
     // controls above.
     ReadingAids* aids;
@@ -164,6 +195,13 @@ private:
     void SetTabOrder();
     void BindHandlers();
     void CreateTopicList();
+    void CreateContentSearch();
+    void ShowIndexBuildProgress(qint64 done, qint64 total);
+    void IndexBuildFinished(bool complete, const QString& error);
+    void StartRanking(const std::string& words, ContentSearchWay way);
+    void RankingFinished(quint64 run, const std::vector<std::int64_t>& topics, const QString& error);
+    // The line under the grid says how a content search's worker ended; its button closes it.
+    void EndRankLine(const QString& text);
     void BindBrowserEvents(WebBrowser* browser);
     void PlaceTopBar();
     // Ends a failed start-up with the message.
@@ -173,6 +211,10 @@ private:
     std::vector<std::string> places_;
     QString dataToAdd_;
     bool terminationRequested_ = false;
+    // How far the content index's build has reported, in percent.
+    int indexBuildPercent_ = 0;
+    // What the content search's worker looks for (narrow).
+    std::string rankedWords_;
 };
 
 // The main window of the running program (null before it exists and after it is gone); the

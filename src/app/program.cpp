@@ -28,6 +28,8 @@ int RunProgram(const QString& named, const std::vector<std::string>& places) {
         window->move(screen->availableGeometry().center() - window->rect().center());
     }
     window->show();
+    // An archive opened for the first time (or whose build was stopped) is indexed meanwhile.
+    CallReported([&window] { window->StartContentIndexBuild(); });
     // Asked with the window in sight behind the question.
     Tindex* shown = window.get();
     QTimer::singleShot(0, shown, [shown] { CallReported([shown] { shown->OfferDataToAdd(); }); });

@@ -21,6 +21,8 @@ RadioGroup::RadioGroup(const QString& caption, const QStringList& items, QWidget
 
 int RadioGroup::ItemIndex() const { return buttons_->checkedId(); }
 
+int RadioGroup::Count() const { return static_cast<int>(buttons_->buttons().size()); }
+
 void RadioGroup::SetItemIndex(int index) {
     if (QAbstractButton* button = buttons_->button(index)) button->setChecked(true);
 }

@@ -14,6 +14,7 @@ public:
     // The checked item's index, -1 when none is.
     int ItemIndex() const;
     void SetItemIndex(int index);
+    int Count() const;
 
 private:
     QButtonGroup* buttons_;

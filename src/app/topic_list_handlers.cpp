@@ -1,5 +1,6 @@
 // The topic list's handlers: a click on a forum node lists its topics, the search panel's
-// go button searches them, and a click on a topic row shows its page in the info view.
+// go button searches them (its "Article Content" item in content_search_handlers.cpp), and a
+// click on a topic row shows its page in the info view.
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -49,6 +50,7 @@ void Tindex::TreeView1Click(QObject* /*Sender*/) {
 }
 
 void Tindex::SpeedButton2Click(QObject* /*Sender*/) {
+    if (RadioGroup1->ItemIndex() == 2) return SearchArticleContent();
     SearchBy by = RadioGroup1->ItemIndex() == 1 ? SearchBy::Author : SearchBy::Title;
     bool searched = false;
     try {
@@ -71,7 +73,7 @@ void Tindex::DBGrid1CellClick(QObject* /*Sender*/) {
     // No current row (an empty result, a closed list): nothing to show.
     if (!current.isValid() || !rs.Active()) return;
     // The key as the row holds it: a Jet file may give a real number or a text key.
-    ShowTopic(DataSource1->TopicId(current.row()));
+    if (ShowTopic(DataSource1->TopicId(current.row()))) MarkContentWords();
 }
 
 bool Tindex::ShowTopic(const Value& topicId) {

@@ -18,6 +18,7 @@
 #include "app/radio_group.h"
 #include "app/reading_aids.h"
 #include "app/zoom.h"
+#include "archive/content_search.h"
 #include "base/value.h"
 #include "browse/web_browser.h"
 
@@ -99,7 +100,7 @@ bool WindowSettings::Restore() {
     }
     if (const int width = ReadInt(settings_, kTreeWidth, 1, kLongestEdge, 0)) window_.treeSplit->SetEdge(width);
     if (const int height = ReadInt(settings_, kGridHeight, 1, kLongestEdge, 0)) window_.gridSplit->SetEdge(height);
-    window_.RadioGroup1->SetItemIndex(ReadInt(settings_, kSearchKind, 0, 1, 0));
+    window_.RadioGroup1->SetItemIndex(ReadInt(settings_, kSearchKind, 0, window_.RadioGroup1->Count() - 1, 0));
     for (auto [key, zoom] : {std::pair{kBrowserZoom, window_.aids->browserZoom}, {kInfoZoom, window_.aids->infoZoom}}) {
         bool ok = false;
         const double factor = settings_.value(key).toDouble(&ok);
@@ -123,6 +124,9 @@ void WindowSettings::RestoreListing() {
             window_.TreeView1Click(window_.TreeView1);
         } else if (kind == QLatin1String("search")) {
             window_.Edit2->setText(settings_.value(kSearchWords).toString());
+            // A content search runs again only with its index: no question, and no long
+            // reading of every text, before the window shows.
+            if (window_.RadioGroup1->ItemIndex() == 2 && !ContentIndexReady(window_.ADOConnection1)) return;
             window_.SpeedButton2Click(window_.SpeedButton2);
         }
     });

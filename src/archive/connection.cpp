@@ -151,6 +151,8 @@ void Connection::Close() {
     bound_.reset();
 }
 
+bool Connection::CanWrite() const { return db_ && sqlite3_db_readonly(db_.get(), "main") == 0; }
+
 sqlite3* Connection::handle() const {
     if (!db_) throw DatabaseError("The archive connection is not open");
     return db_.get();

@@ -37,6 +37,9 @@ public:
     void Close();
     bool Connected() const { return static_cast<bool>(db_); }
     const std::string& path() const { return path_; }
+    // Whether the archive may be written through this connection (false when it was opened
+    // read-only, also when a read-write opening found the file or its folder read-only).
+    bool CanWrite() const;
 
     // The engine handle; raises DatabaseError when the connection is closed.
     sqlite3* handle() const;

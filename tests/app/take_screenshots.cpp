@@ -7,11 +7,17 @@
 // typed: OUTPUT_PREFIX-find.png (the find bar with matches), -zoom.png (the topic page at
 // 150 %) and -favourites.png (the list after two topics were marked). With --only-legman it
 // saves the Legman page alone, as OUTPUT_PREFIX.png (for a run at another screen scale).
+// Then the content search: -content-index.png (the index built in the background),
+// -content-ranking.png (a search's best topics while every match is ranked) and
+// -content-search.png (a search's rows, the snippet line, the words marked in the page).
 // Last it saves the progress form part way as -progress.png, and the box of a start-up on a
 // file that is no archive (broken/zenta.mdb beside ARCHIVE) as -startup-failure.png.
 #include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTimer>
@@ -21,11 +27,15 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "app/content_index_builder.h"
+#include "app/content_ranker.h"
 #include "app/error_report.h"
 #include "app/favourites_list.h"
 #include "app/find_bar.h"
@@ -33,6 +43,7 @@
 #include "app/main_window.h"
 #include "app/reading_aids.h"
 #include "app/page_control.h"
+#include "app/radio_group.h"
 #include "browse/page_scheme.h"
 #include "browse/web_browser.h"
 #include "ui_test_support.h"
@@ -103,6 +114,45 @@ bool TakeReadingAids(zenta::Tindex& window, const QString& prefix) {
     return Save(*window.aids->favouritesList, prefix + "-favourites.png");
 }
 
+// The content search: the search panel with its third item while the index is built in the
+// background (-content-index.png, the progress line at the page's foot), then, the index
+// complete, a search's best topics with the line under them while its worker ranks every
+// match (-content-ranking.png), and its whole list with the snippet line and the words marked
+// in the first topic's page (-content-search.png).
+bool TakeContentSearch(zenta::Tindex& window, const QString& prefix) {
+    window.indexBuilder->batchTexts = 500;
+    QSignalSpy finished(window.indexBuilder, &zenta::ContentIndexBuilder::finished);
+    window.BitBtn1->click();
+    window.RadioGroup1->SetItemIndex(2);
+    window.Edit2->setText(QStringLiteral("线程"));
+    window.StartContentIndexBuild();
+    // Saved at its first report, so that the line shows a share done.
+    for (int waited = 0; !window.indexBuildLine->text().contains(u'%') && waited < 20000; waited += 20) {
+        QTest::qWait(20);
+    }
+    if (!Save(window, prefix + "-content-index.png")) return false;
+    if (finished.isEmpty() && !finished.wait(120000)) return false;
+    // The worker is held until the line under the best topics is saved.
+    std::atomic<bool> saved{false};
+    window.ranker->beforeSearch = [&saved](zenta::Connection&) {
+        while (!saved) std::this_thread::yield();
+    };
+    window.SpeedButton2->click();
+    QTest::qWait(500);
+    const bool ranking = window.rankBar->isVisible() && Save(window, prefix + "-content-ranking.png");
+    saved = true;
+    window.ranker->beforeSearch = nullptr;
+    if (!ranking) return false;
+    for (int waited = 0; !window.rankBar->isHidden() && waited < 20000; waited += 20) QTest::qWait(20);
+    QAbstractItemModel* topics = window.DBGrid1->model();
+    if (topics->rowCount() == 0) return false;
+    QTest::mouseClick(window.DBGrid1->viewport(), Qt::LeftButton, {},
+                      window.DBGrid1->visualRect(topics->index(0, 0)).center());
+    Settle(window.listinfo);
+    QTest::qWait(800);
+    return Save(window, prefix + "-content-search.png");
+}
+
 // Shows the progress form at 40 %, as Add data does, and saves it.
 bool SaveProgressForm(const QString& file) {
     zenta::Tlogin_dir form;
@@ -165,6 +215,7 @@ int main(int argc, char** argv) {
     }
     // The Legman page is on top now, a topic shown.
     if (!TakeReadingAids(window, prefix)) return 1;
+    if (!TakeContentSearch(window, prefix)) return 1;
     if (!SaveProgressForm(prefix + "-progress.png")) return 1;
     messages.reset();  // the real box, to be seen
     const QString broken = QFileInfo(QString::fromLocal8Bit(argv[1])).absolutePath() + "/broken";

@@ -204,6 +204,7 @@ void WindowSettingsTest::damagedSettingsStartWithTheDefaults() {
          "[search]\nkind=-3\n"
          "[zoom]\nbrowser=nan\ninfo=abc\n[listing]\nkind=forum\nforum=no, such, forum\n[page]\ntopic=-4\n",
          false},
+        {"a search kind past the last item", "[search]\nkind=3\n", false},
         {"a topic no longer in the archive", "[page]\ntopic=99\n", false},
     };
     for (const Case& c : cases) {

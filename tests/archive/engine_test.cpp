@@ -212,6 +212,10 @@ TEST(Connection, RefusesWhatIsNoArchiveWithAMessageNamingTheFile) {
 
 TEST_F(Engine, AReadOnlyConnectionReadsAndSeesOthersChangesButNeverWrites) {
     Connection reader(path_, Access::ReadOnly);
+    // What the window asks before it builds an index in the archive.
+    EXPECT_FALSE(reader.CanWrite());
+    EXPECT_TRUE(Connection(path_).CanWrite());
+    EXPECT_FALSE(Connection().CanWrite());
     Query q(&reader);
     q.SQL().Add("select M_NAME from FORUM_MEMBERS where MEMBER_ID=1");
     q.Open();
