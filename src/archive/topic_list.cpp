@@ -15,8 +15,13 @@ constexpr const char* kSelectHead =
     "(mid(cstr(t_date),1,4)+'-'+mid(cstr(t_date),5,2)+'-'+mid(cstr(t_date),7,2))  as SpeakDate,"
     "TOPIC_ID,t_message, t_kind,t_language,t_good,T_REPLIES";
 
-std::string ListingSelect() { return std::string(kSelectHead) + " from "; }
-std::string SearchSelect() { return std::string(kSelectHead) + "  "; }
+const char* SelectHead(TopicColumns columns) {
+    return columns == TopicColumns::Rows ? kSelectHead : "select TOPIC_ID";
+}
+std::string ListingSelect(TopicColumns columns = TopicColumns::Rows) {
+    return std::string(SelectHead(columns)) + " from ";
+}
+std::string SearchSelect(TopicColumns columns = TopicColumns::Rows) { return std::string(SelectHead(columns)) + "  "; }
 
 constexpr const char* kListingJoin = " FORUM_TOPICS ,FORUM_MEMBERS where  ";
 
@@ -84,10 +89,11 @@ void EndWithRange(std::string& statement, std::vector<Value>& parameters, const 
 
 }  // namespace
 
-void ListForumTopics(Query& rs, Connection& connection, const std::string& caption, const TopicKeyRange& range) {
+void ListForumTopics(Query& rs, Connection& connection, const std::string& caption, const TopicKeyRange& range,
+                     TopicColumns columns) {
     Value name = Value::Text(Trim(caption));
     Reset(rs, connection);
-    rs.SQL().Add(ListingSelect());
+    rs.SQL().Add(ListingSelect(columns));
     rs.SQL().Add(kListingJoin);
     // A name that one forum alone bears, the usual case, lists by that forum's own keys: the
     // engine then walks the forum's index from its highest topic and the first rows come at
@@ -121,11 +127,11 @@ void ListForumTopics(Query& rs, Connection& connection, const std::string& capti
 }
 
 bool SearchTopics(Query& rs, Connection& connection, SearchBy by, const std::string& words,
-                  const TopicKeyRange& range) {
+                  const TopicKeyRange& range, TopicColumns columns) {
     std::string trimmed = Trim(words);
     if (trimmed.empty()) return false;
     Value pattern = Value::Text("%" + trimmed + "%");
-    std::string statement = SearchSelect();
+    std::string statement = SearchSelect(columns);
     std::vector<Value> parameters = {pattern};
     std::string key = "TOPIC_ID";
     if (by == SearchBy::Title) {
@@ -182,6 +188,13 @@ void OpenTopicRow(Query& rs, Connection& connection, const Value& topicId) {
 TopicRow ReadTopicRow(const Query& rs) {
     TopicRow row;
     for (size_t i = 0; i < row.size(); ++i) row[i] = rs.Fields(static_cast<int>(i));
+    return row;
+}
+
+TopicRow ReadListedTopicRow(const Query& rs, std::size_t messageBytes) {
+    TopicRow row = ReadTopicRow(rs);
+    Value& message = row[topic_row::kMessage];
+    if (message.kind() == Value::Kind::Text) message = Value::Text(NarrowStart(message.text(), messageBytes));
     return row;
 }
 
