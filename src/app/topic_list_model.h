@@ -1,26 +1,42 @@
-// The topic grid's model: the rows of the topic list `rs`, read from it as they come into
-// view, each column under its column name, read-only. Of each message it keeps only the
-// start the grid can show, so a long list never holds every message text at once.
+// The topic grid's model: the rows of the topic list `rs`, each column under its column name,
+// read-only. A forum's listing or a search is shown through a window over it: its first
+// rows at once, its length counted in short slices behind them (the scroll bar then spans
+// every row), and the rows in view read a block at a time by key, only the last blocks read
+// kept. A list that has no window (topics in a given order) is read from `rs` as it comes
+// into view. Of each message only the start the grid can show is kept.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QTimer>
 
+#include <memory>
 #include <vector>
 
 #include "archive/topic_list.h"
+#include "archive/topic_window.h"
 
 namespace zenta {
 
+class Connection;
 class Query;
 
 class TopicListModel : public QAbstractTableModel {
 public:
     explicit TopicListModel(Query& rs, QObject* parent = nullptr);
 
-    // Takes the list anew from `rs`: after a listing or a search, or once it was closed.
+    // Takes the list anew from `rs`, read in its order as the grid scrolls: after a list that
+    // has no window, or once `rs` was closed (no rows).
     void Reload();
-    // The TOPIC_ID of a row as the list gave it.
-    const Value& TopicId(int row) const;
+    // Shows the list just opened on `rs` through a window over it; `fill` runs the list's
+    // statement again for any range of keys. A list that cannot be read by key is read from
+    // `rs` as Reload reads it.
+    void ShowWindow(Connection& connection, TopicListFill fill);
+    // Whether the list's every row is counted: the grid has its full length.
+    bool Counted() const;
+    // The rows held in memory now.
+    int RowsHeld() const;
+    // The TOPIC_ID of a row as the list gave it; Null when the row cannot be read.
+    Value TopicId(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -31,9 +47,16 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 private:
+    void TakeColumnNames();
+    void CountSlice();
+    const TopicRow* Row(int row) const;
+
     Query& rs_;
     std::vector<QString> names_;
-    std::vector<TopicRow> rows_;
+    std::vector<TopicRow> rows_;  // a list without a window: every row read so far
+    std::unique_ptr<TopicWindow> window_;
+    int windowRows_ = 0;  // the window's rows the grid has been told of
+    QTimer counting_;
 };
 
 }  // namespace zenta
