@@ -1,14 +1,18 @@
 // The window on the million-topic board, as a user meets it: start-up (process start to the
-// window shown with its tree built), a click on the largest forum until its first rows are in
-// the grid, scrolling that list to its end, and a click on its busiest topic until the info
+// window shown with its tree built), a click on the largest forum until its first rows are
+// painted and until the grid has counted them all, its scroll bar dragged to the end until the
+// last rows are painted, paging through the whole forum (the rows the grid then holds), the
+// same for a title search of a common word, and a click on its busiest topic until the info
 // view reports the page loaded (beside the engine loading the same page from a file). Prints
 // one JSON object; run it with QT_QPA_PLATFORM=offscreen (and, as root,
 // QTWEBENGINE_DISABLE_SANDBOX=1). Each run is one start-up, so bench/run starts it several
 // times and takes the medians.
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QToolButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWebEngineSettings>
@@ -25,6 +29,7 @@
 
 #include "app/main_window.h"
 #include "app/page_control.h"
+#include "app/radio_group.h"
 #include "app/topic_list_model.h"
 #include "archive/query.h"
 #include "archive/topic_list.h"
@@ -98,6 +103,29 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The grid's scroll bar dragged to its end until the last rows are painted; -1 when they are
+// not the list's last rows.
+struct ScrollFigures {
+    double endMs = -1;
+    int rows = 0;
+};
+
+ScrollFigures ScrollToEnd(zenta::Tindex& window) {
+    QScrollBar* bar = window.DBGrid1->verticalScrollBar();
+    bar->setValue(0);
+    window.DBGrid1->viewport()->repaint();
+    const auto start = Clock::now();
+    bar->setValue(bar->maximum());
+    window.DBGrid1->viewport()->repaint();
+    ScrollFigures figures{MillisecondsSince(start), window.DataSource1->rowCount()};
+    const QModelIndex last = window.DataSource1->index(figures.rows - 1, 0);
+    if (!window.DBGrid1->viewport()->rect().contains(window.DBGrid1->visualRect(last))) {
+        std::cerr << "the scroll bar's end does not show the last row\n";
+        figures.endMs = -1;
+    }
+    return figures;
+}
+
 QTreeWidgetItem* FindNode(QTreeWidget* tree, const QString& caption) {
     const auto found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
@@ -126,7 +154,8 @@ int main(int argc, char** argv) {
     const double startupPeak = PeakMegabytes();
     const double startupEngine = EngineMegabytes();
 
-    // The forum click until its first rows are in the grid, five times.
+    // The forum click until its first rows are painted in the grid, five times, and until the
+    // grid has counted every row (the scroll bar spans them all).
     window.PageControl1->setCurrentWidget(window.TabSheet2);
     QTreeWidgetItem* forum = FindNode(window.TreeView1, QString::fromStdString(board.facts.largestForum));
     if (!forum) {
@@ -134,24 +163,50 @@ int main(int argc, char** argv) {
         return 1;
     }
     window.TreeView1->setCurrentItem(forum);
-    std::vector<double> listings;
+    std::vector<double> listings, counts;
     for (int i = 0; i < 5; ++i) {
         const auto start = Clock::now();
         window.TreeView1Click(window.TreeView1);
-        QCoreApplication::processEvents();
+        window.DBGrid1->viewport()->repaint();
         if (window.DataSource1->rowCount() == 0) return 1;
         listings.push_back(MillisecondsSince(start));
+        while (!window.DataSource1->Counted()) QCoreApplication::processEvents();
+        counts.push_back(MillisecondsSince(start));
     }
+    const ScrollFigures forumScroll = ScrollToEnd(window);
+    if (forumScroll.endMs < 0) return 1;
 
-    // Scrolling to the end of the list, a screen's fetch at a time as the grid asks.
-    const auto scrollStart = Clock::now();
-    while (window.DataSource1->canFetchMore(QModelIndex())) {
-        window.DBGrid1->scrollToBottom();
-        QCoreApplication::processEvents();
+    // Scrolling through the whole list, a block of rows at a time so that every block is
+    // painted: what the grid then holds.
+    QScrollBar* bar = window.DBGrid1->verticalScrollBar();
+    const int step = std::min(bar->pageStep(), static_cast<int>(zenta::TopicWindow::kBlockRows));
+    const auto pagingStart = Clock::now();
+    for (int value = 0; value < bar->maximum() + step; value += step) {
+        bar->setValue(value);
+        window.DBGrid1->viewport()->repaint();
     }
-    const double scroll = MillisecondsSince(scrollStart);
+    const double paging = MillisecondsSince(pagingStart);
     const int rows = window.DataSource1->rowCount();
+    const int rowsHeld = window.DataSource1->RowsHeld();
     const double scrollPeak = PeakMegabytes();
+
+    // A title search of a common word: its first rows, its count, its end.
+    window.RadioGroup1->SetItemIndex(0);
+    window.Edit2->setText(QStringLiteral("数据库"));
+    std::vector<double> searches, searchCounts;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        window.SpeedButton2Click(window.SpeedButton2);
+        window.DBGrid1->viewport()->repaint();
+        if (window.DataSource1->rowCount() == 0) return 1;
+        searches.push_back(MillisecondsSince(start));
+        while (!window.DataSource1->Counted()) QCoreApplication::processEvents();
+        searchCounts.push_back(MillisecondsSince(start));
+    }
+    const ScrollFigures searchScroll = ScrollToEnd(window);
+    if (searchScroll.endMs < 0) return 1;
+    window.TreeView1Click(window.TreeView1);
+    while (!window.DataSource1->Counted()) QCoreApplication::processEvents();
 
     // The busiest topic's row clicked until the info view has loaded its page, five times.
     int busiest = -1;
@@ -203,7 +258,11 @@ int main(int argc, char** argv) {
 
     std::cout << "{\"startup_ms\":" << startup << ",\"startup_peak_MB\":" << startupPeak
               << ",\"startup_engine_MB\":" << startupEngine << ",\"first_rows_ms\":" << Median(listings)
-              << ",\"scroll_ms\":" << scroll << ",\"scrolled_rows\":" << rows << ",\"scroll_peak_MB\":" << scrollPeak
+              << ",\"counted_ms\":" << Median(counts) << ",\"scroll_end_ms\":" << forumScroll.endMs
+              << ",\"scrolled_rows\":" << rows << ",\"paging_ms\":" << paging << ",\"rows_held\":" << rowsHeld
+              << ",\"scroll_peak_MB\":" << scrollPeak << ",\"search_first_rows_ms\":" << Median(searches)
+              << ",\"search_counted_ms\":" << Median(searchCounts) << ",\"search_scroll_end_ms\":" << searchScroll.endMs
+              << ",\"search_rows\":" << searchScroll.rows
               << ",\"page_loaded_ms\":" << Median(pages) << ",\"page_file_ms\":" << Median(filePages)
               << ",\"browse_peak_MB\":" << browsePeak << ",\"engine_MB\":" << engine << "}\n";
     return 0;

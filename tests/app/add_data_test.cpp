@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -13,8 +14,6 @@
 #include "app/program.h"
 #include "app/topic_list_model.h"
 #include "archive/query.h"
-#include "archive/topic_list.h"
-#include "base/codepage.h"
 #include "support/scoped_environment.h"
 #include "ui_test_support.h"
 
@@ -216,8 +215,12 @@ void AddDataTest::cancelledOrBlankChoiceMergesNothing() {
                         "insert into FORUM_TOPICS (TOPIC_ID, FORUM_ID, CAT_ID, T_AUTHOR, t_subject) "
                         "values (7, 1, 1, 1, 'Hello');");
     const std::int64_t categories = w.Rows("FORUM_CATEGORY");
-    ListForumTopics(w.window->rs, w.window->ADOConnection1, ToNarrow("综合讨论"));
-    w.window->DataSource1->Reload();
+    // Listed as a click on the forum's node lists it: through the grid's window over the list.
+    QTreeWidgetItem* forum =
+        w.window->TreeView1->findItems(QStringLiteral("综合讨论"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QVERIFY(forum);
+    w.window->TreeView1->setCurrentItem(forum);
+    w.window->TreeView1Click(w.window->TreeView1);
     QCOMPARE(w.window->DataSource1->rowCount(), 1);
     QTest::mouseClick(w.window->inmdb, Qt::LeftButton);
     QCOMPARE(w.Texts(), QStringList{kSelectFile});
