@@ -178,15 +178,13 @@ int main(int argc, char** argv) {
 
     // Scrolling through the whole list, a block of rows at a time so that every block is
     // painted: what the grid then holds.
-    QScrollBar* bar = window.DBGrid1->verticalScrollBar();
-    const int step = std::min(bar->pageStep(), static_cast<int>(zenta::TopicWindow::kBlockRows));
+    const int rows = window.DataSource1->rowCount();
     const auto pagingStart = Clock::now();
-    for (int value = 0; value < bar->maximum() + step; value += step) {
-        bar->setValue(value);
+    for (int row = 0; row < rows; row += static_cast<int>(zenta::TopicWindow::kBlockRows)) {
+        window.DBGrid1->scrollTo(window.DataSource1->index(row, 0), QAbstractItemView::PositionAtTop);
         window.DBGrid1->viewport()->repaint();
     }
     const double paging = MillisecondsSince(pagingStart);
-    const int rows = window.DataSource1->rowCount();
     const int rowsHeld = window.DataSource1->RowsHeld();
     const double scrollPeak = PeakMegabytes();
 
