@@ -103,6 +103,14 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Until the grid has counted every row and its scroll bar's range (with a page, in rows or in
+// pixels) spans them all.
+void WaitUntilTheScrollBarSpansEveryRow(zenta::Tindex& window) {
+    QScrollBar* bar = window.DBGrid1->verticalScrollBar();
+    while (!window.DataSource1->Counted() || bar->maximum() + bar->pageStep() < window.DataSource1->rowCount())
+        QCoreApplication::processEvents();
+}
+
 // The grid's scroll bar dragged to its end until the last rows are painted; -1 when they are
 // not the list's last rows.
 struct ScrollFigures {
@@ -170,7 +178,7 @@ int main(int argc, char** argv) {
         window.DBGrid1->viewport()->repaint();
         if (window.DataSource1->rowCount() == 0) return 1;
         listings.push_back(MillisecondsSince(start));
-        while (!window.DataSource1->Counted()) QCoreApplication::processEvents();
+        WaitUntilTheScrollBarSpansEveryRow(window);
         counts.push_back(MillisecondsSince(start));
     }
     const ScrollFigures forumScroll = ScrollToEnd(window);
@@ -198,13 +206,13 @@ int main(int argc, char** argv) {
         window.DBGrid1->viewport()->repaint();
         if (window.DataSource1->rowCount() == 0) return 1;
         searches.push_back(MillisecondsSince(start));
-        while (!window.DataSource1->Counted()) QCoreApplication::processEvents();
+        WaitUntilTheScrollBarSpansEveryRow(window);
         searchCounts.push_back(MillisecondsSince(start));
     }
     const ScrollFigures searchScroll = ScrollToEnd(window);
     if (searchScroll.endMs < 0) return 1;
     window.TreeView1Click(window.TreeView1);
-    while (!window.DataSource1->Counted()) QCoreApplication::processEvents();
+    WaitUntilTheScrollBarSpansEveryRow(window);
 
     // The busiest topic's row clicked until the info view has loaded its page, five times.
     int busiest = -1;

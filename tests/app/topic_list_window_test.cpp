@@ -276,9 +276,10 @@ void TopicListWindowTest::theScrollBarSpansTheWholeListAndItsEndShowsTheListsLas
         QTRY_COMPARE(grid->rowCount(), rows);
         QVERIFY2(rows >= 2000, c.what);
 
-        // The scroll bar's handle dragged to the bottom of its groove reaches the list's end.
+        // The scroll bar spans every row (its range and a page, in rows or in pixels), and its
+        // handle dragged to the bottom of its groove reaches the list's end.
         QScrollBar* bar = w.DBGrid1->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0);
+        QTRY_VERIFY2(bar->maximum() + bar->pageStep() >= rows, c.what);
         bar->setValue(0);
         const int x = bar->width() / 2;
         QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(x, bar->width() + 2));
