@@ -23,6 +23,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -111,6 +112,27 @@ void WaitUntilTheScrollBarSpansEveryRow(zenta::Tindex& window) {
         QCoreApplication::processEvents();
 }
 
+// A click that fills the grid, five times: the medians of the time until its first rows are
+// painted and until the scroll bar spans every row; -1 when the grid stays empty.
+struct ClickFigures {
+    double firstRowsMs = -1;
+    double countedMs = -1;
+};
+
+ClickFigures TimeClicks(zenta::Tindex& window, const std::function<void()>& click) {
+    std::vector<double> firstRows, counted;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        click();
+        window.DBGrid1->viewport()->repaint();
+        if (window.DataSource1->rowCount() == 0) return {};
+        firstRows.push_back(MillisecondsSince(start));
+        WaitUntilTheScrollBarSpansEveryRow(window);
+        counted.push_back(MillisecondsSince(start));
+    }
+    return {Median(firstRows), Median(counted)};
+}
+
 // The grid's scroll bar dragged to its end until the last rows are painted; -1 when they are
 // not the list's last rows.
 struct ScrollFigures {
@@ -171,16 +193,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     window.TreeView1->setCurrentItem(forum);
-    std::vector<double> listings, counts;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = Clock::now();
-        window.TreeView1Click(window.TreeView1);
-        window.DBGrid1->viewport()->repaint();
-        if (window.DataSource1->rowCount() == 0) return 1;
-        listings.push_back(MillisecondsSince(start));
-        WaitUntilTheScrollBarSpansEveryRow(window);
-        counts.push_back(MillisecondsSince(start));
-    }
+    const ClickFigures listing = TimeClicks(window, [&] { window.TreeView1Click(window.TreeView1); });
+    if (listing.firstRowsMs < 0) return 1;
     const ScrollFigures forumScroll = ScrollToEnd(window);
     if (forumScroll.endMs < 0) return 1;
 
@@ -199,16 +213,8 @@ int main(int argc, char** argv) {
     // A title search of a common word: its first rows, its count, its end.
     window.RadioGroup1->SetItemIndex(0);
     window.Edit2->setText(QStringLiteral("数据库"));
-    std::vector<double> searches, searchCounts;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = Clock::now();
-        window.SpeedButton2Click(window.SpeedButton2);
-        window.DBGrid1->viewport()->repaint();
-        if (window.DataSource1->rowCount() == 0) return 1;
-        searches.push_back(MillisecondsSince(start));
-        WaitUntilTheScrollBarSpansEveryRow(window);
-        searchCounts.push_back(MillisecondsSince(start));
-    }
+    const ClickFigures search = TimeClicks(window, [&] { window.SpeedButton2Click(window.SpeedButton2); });
+    if (search.firstRowsMs < 0) return 1;
     const ScrollFigures searchScroll = ScrollToEnd(window);
     if (searchScroll.endMs < 0) return 1;
     window.TreeView1Click(window.TreeView1);
@@ -263,11 +269,11 @@ int main(int argc, char** argv) {
     std::filesystem::remove(file);
 
     std::cout << "{\"startup_ms\":" << startup << ",\"startup_peak_MB\":" << startupPeak
-              << ",\"startup_engine_MB\":" << startupEngine << ",\"first_rows_ms\":" << Median(listings)
-              << ",\"counted_ms\":" << Median(counts) << ",\"scroll_end_ms\":" << forumScroll.endMs
+              << ",\"startup_engine_MB\":" << startupEngine << ",\"first_rows_ms\":" << listing.firstRowsMs
+              << ",\"counted_ms\":" << listing.countedMs << ",\"scroll_end_ms\":" << forumScroll.endMs
               << ",\"scrolled_rows\":" << rows << ",\"paging_ms\":" << paging << ",\"rows_held\":" << rowsHeld
-              << ",\"scroll_peak_MB\":" << scrollPeak << ",\"search_first_rows_ms\":" << Median(searches)
-              << ",\"search_counted_ms\":" << Median(searchCounts) << ",\"search_scroll_end_ms\":" << searchScroll.endMs
+              << ",\"scroll_peak_MB\":" << scrollPeak << ",\"search_first_rows_ms\":" << search.firstRowsMs
+              << ",\"search_counted_ms\":" << search.countedMs << ",\"search_scroll_end_ms\":" << searchScroll.endMs
               << ",\"search_rows\":" << searchScroll.rows
               << ",\"page_loaded_ms\":" << Median(pages) << ",\"page_file_ms\":" << Median(filePages)
               << ",\"browse_peak_MB\":" << browsePeak << ",\"engine_MB\":" << engine << "}\n";
