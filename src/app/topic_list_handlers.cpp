@@ -44,10 +44,7 @@ void Tindex::TreeView1Click(QObject* /*Sender*/) {
             // A listing that fails shows the search panel, as an empty one does, and says nothing.
         }
         if (listed) {
-            DataSource1->ShowWindow(ADOConnection1, [this, caption](Query& q, const TopicKeyRange& range,
-                                                                    TopicColumns columns) {
-                ListForumTopics(q, ADOConnection1, caption, range, columns);
-            });
+            DataSource1->ShowForum(ADOConnection1, caption);
         } else {
             DataSource1->Reload();
         }
@@ -70,10 +67,7 @@ void Tindex::SpeedButton2Click(QObject* /*Sender*/) {
         BrowserNavigate(listinfo, QStringLiteral("about:Please Input Query Condition，Thanks!"));
         return;
     }
-    DataSource1->ShowWindow(ADOConnection1, [this, by, words](Query& q, const TopicKeyRange& range,
-                                                              TopicColumns columns) {
-        SearchTopics(q, ADOConnection1, by, words, range, columns);
-    });
+    DataSource1->ShowSearch(ADOConnection1, by, words);
     DBGrid1->setVisible(true);
     Panel1->setVisible(false);
 }

@@ -11,9 +11,9 @@ namespace {
 
 constexpr size_t kMessageStart = 160;  // bytes: more than a grid cell shows
 constexpr int kBatch = 64;             // rows read at a time from a list without a window: a few screens
-constexpr int kFirstKeys = 256;        // keys counted before the first paint: a few screens
-constexpr int kSliceKeys = 2048;       // keys a counting step walks
-constexpr int kSliceMs = 5;            // a slice of counting stops after this, so the window stays live
+constexpr int kFirstKeys = 256;        // keys walked before the first paint: a few screens
+constexpr int kSliceKeys = 2048;       // keys a step of the walk covers
+constexpr int kSliceMs = 5;            // a slice of the walk stops after this, so the window stays live
 
 QVariant Shown(const Value& value) {
     switch (value.kind()) {
@@ -32,8 +32,8 @@ QVariant Shown(const Value& value) {
 }  // namespace
 
 TopicListModel::TopicListModel(Query& rs, QObject* parent) : QAbstractTableModel(parent), rs_(rs) {
-    counting_.setInterval(0);
-    connect(&counting_, &QTimer::timeout, this, [this] { CountSlice(); });
+    walking_.setInterval(0);
+    connect(&walking_, &QTimer::timeout, this, [this] { WalkSlice(); });
 }
 
 void TopicListModel::TakeColumnNames() {
@@ -42,7 +42,8 @@ void TopicListModel::TakeColumnNames() {
 }
 
 void TopicListModel::Reload() {
-    counting_.stop();
+    walking_.stop();
+    if (counter_) counter_->Forget();
     beginResetModel();
     window_.reset();
     windowRows_ = 0;
@@ -52,15 +53,40 @@ void TopicListModel::Reload() {
     if (canFetchMore(QModelIndex())) fetchMore(QModelIndex());
 }
 
-void TopicListModel::ShowWindow(Connection& connection, TopicListFill fill) {
+void TopicListModel::ShowForum(Connection& connection, const std::string& caption) {
+    std::optional<std::int64_t> length;
+    try {
+        if (!counter_) counter_ = std::make_unique<ListingCounter>(connection);
+        length = counter_->CountForum(caption);
+    } catch (const Error&) {
+        // Counted by walking it instead.
+    }
+    ShowWindow(
+        connection,
+        [&connection, caption](Query& q, const TopicKeyRange& range, TopicColumns columns) {
+            ListForumTopics(q, connection, caption, range, columns);
+        },
+        length);
+}
+
+void TopicListModel::ShowSearch(Connection& connection, SearchBy by, const std::string& words) {
+    ShowWindow(
+        connection,
+        [&connection, by, words](Query& q, const TopicKeyRange& range, TopicColumns columns) {
+            SearchTopics(q, connection, by, words, range, columns);
+        },
+        std::nullopt);
+}
+
+void TopicListModel::ShowWindow(Connection& connection, TopicListFill fill, std::optional<std::int64_t> length) {
     if (rs_.FieldCount() != static_cast<int>(kTopicRowColumns.size())) return Reload();
-    counting_.stop();
+    walking_.stop();
     beginResetModel();
     rows_.clear();
     TakeColumnNames();
-    window_ = std::make_unique<TopicWindow>(connection, std::move(fill), kMessageStart);
+    window_ = std::make_unique<TopicWindow>(connection, std::move(fill), kMessageStart, length);
     try {
-        window_->CountSome(kFirstKeys);
+        window_->WalkSome(kFirstKeys);
     } catch (const Error&) {
         window_.reset();
     }
@@ -68,26 +94,37 @@ void TopicListModel::ShowWindow(Connection& connection, TopicListFill fill) {
     endResetModel();
     if (!window_) {
         if (canFetchMore(QModelIndex())) fetchMore(QModelIndex());
-    } else if (!window_->Counted()) {
-        counting_.start();
+    } else if (!window_->Walked()) {
+        walking_.start();
     }
 }
 
-void TopicListModel::CountSlice() {
+void TopicListModel::WalkSlice() {
     bool done = false;
     QElapsedTimer slice;
     slice.start();
     try {
-        while (!done && slice.elapsed() < kSliceMs) done = window_->CountSome(kSliceKeys);
+        while (!done && slice.elapsed() < kSliceMs) done = window_->WalkSome(kSliceKeys);
     } catch (const Error&) {
-        done = true;  // a list that cannot be counted further ends where it broke
+        done = true;  // a list that cannot be walked further ends where it broke
     }
-    if (done) counting_.stop();
-    const int counted = static_cast<int>(window_->Rows());
-    if (counted == windowRows_) return;
-    beginInsertRows(QModelIndex(), windowRows_, counted - 1);
-    windowRows_ = counted;
-    endInsertRows();
+    if (done) walking_.stop();
+    TakeWindowRows();
+}
+
+// Tells the grid of the rows the window has now: more as a search is counted, and another
+// length where a walk found the archive changed.
+void TopicListModel::TakeWindowRows() {
+    const int rows = static_cast<int>(window_->Rows());
+    if (rows > windowRows_) {
+        beginInsertRows(QModelIndex(), windowRows_, rows - 1);
+        windowRows_ = rows;
+        endInsertRows();
+    } else if (rows < windowRows_) {
+        beginRemoveRows(QModelIndex(), rows, windowRows_ - 1);
+        windowRows_ = rows;
+        endRemoveRows();
+    }
 }
 
 bool TopicListModel::Counted() const { return window_ ? window_->Counted() : !canFetchMore(QModelIndex()); }

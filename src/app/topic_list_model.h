@@ -1,7 +1,7 @@
 // The topic grid's model: the rows of the topic list `rs`, each column under its column name,
-// read-only. A forum's listing or a search is shown through a window over it: its first
-// rows at once, its length counted in short slices behind them (the scroll bar then spans
-// every row), and the rows in view read a block at a time by key, only the last blocks read
+// read-only. A forum's listing or a search is shown through a window over it: the scroll bar
+// spans every row (a search's once its keys are counted, in short slices behind its first
+// rows), and the rows in view are read a block at a time by key, only the last blocks read
 // kept. A list that has no window (topics in a given order) is read from `rs` as it comes
 // into view. Of each message only the start the grid can show is kept.
 #pragma once
@@ -9,9 +9,13 @@
 #include <QAbstractTableModel>
 #include <QTimer>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "archive/topic_count.h"
 #include "archive/topic_list.h"
 #include "archive/topic_window.h"
 
@@ -27,11 +31,13 @@ public:
     // Takes the list anew from `rs`, read in its order as the grid scrolls: after a list that
     // has no window, or once `rs` was closed (no rows).
     void Reload();
-    // Shows the list just opened on `rs` through a window over it; `fill` runs the list's
-    // statement again for any range of keys. A list that cannot be read by key is read from
-    // `rs` as Reload reads it.
-    void ShowWindow(Connection& connection, TopicListFill fill);
-    // Whether the list's every row is counted: the grid has its full length.
+    // Show the forum listing or the search just opened on `rs` through a window over it: a
+    // forum's length is counted from the indexes before the first paint where it can be,
+    // otherwise (and a search's always) in slices behind the first rows. A list that cannot
+    // be read by key is read from `rs` as Reload reads it.
+    void ShowForum(Connection& connection, const std::string& caption);
+    void ShowSearch(Connection& connection, SearchBy by, const std::string& words);
+    // Whether the grid has the list's full length.
     bool Counted() const;
     // The rows held in memory now.
     int RowsHeld() const;
@@ -47,8 +53,10 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 private:
+    void ShowWindow(Connection& connection, TopicListFill fill, std::optional<std::int64_t> length);
     void TakeColumnNames();
-    void CountSlice();
+    void WalkSlice();
+    void TakeWindowRows();
     const TopicRow* Row(int row) const;
 
     Query& rs_;
@@ -56,7 +64,9 @@ private:
     std::vector<TopicRow> rows_;  // a list without a window: every row read so far
     std::unique_ptr<TopicWindow> window_;
     int windowRows_ = 0;  // the window's rows the grid has been told of
-    QTimer counting_;
+    QTimer walking_;
+    // Kept between listings; forgotten by Reload, which follows every write to the archive.
+    std::unique_ptr<ListingCounter> counter_;
 };
 
 }  // namespace zenta

@@ -89,6 +89,18 @@ void EndWithRange(std::string& statement, std::vector<Value>& parameters, const 
 
 }  // namespace
 
+std::optional<std::pair<Value, Value>> OnlyForumNamed(Connection& connection, const std::string& caption) {
+    Query forums(&connection);
+    forums.SQL().Add("select FORUM_ID, CAT_ID from FORUM_FORUM where F_SUBJECT=?");
+    forums.Parameters() = {Value::Text(Trim(caption))};
+    forums.Open();
+    if (forums.Eof()) return std::nullopt;
+    std::pair<Value, Value> only = {forums.Fields(0), forums.Fields(1)};
+    forums.Next();
+    if (!forums.Eof()) return std::nullopt;
+    return only;
+}
+
 void ListForumTopics(Query& rs, Connection& connection, const std::string& caption, const TopicKeyRange& range,
                      TopicColumns columns) {
     Value name = Value::Text(Trim(caption));
@@ -98,21 +110,12 @@ void ListForumTopics(Query& rs, Connection& connection, const std::string& capti
     // A name that one forum alone bears, the usual case, lists by that forum's own keys: the
     // engine then walks the forum's index from its highest topic and the first rows come at
     // once, however big the forum. The keys of several forums are gathered in a subquery first.
-    Query forums(&connection);
-    forums.SQL().Add("select FORUM_ID, CAT_ID from FORUM_FORUM where F_SUBJECT=?");
-    forums.Parameters() = {name};
-    forums.Open();
-    std::vector<Value> only;
-    if (!forums.Eof()) {
-        only = {forums.Fields(0), forums.Fields(1)};
-        forums.Next();
-        if (!forums.Eof()) only.clear();
-    }
+    std::optional<std::pair<Value, Value>> only = OnlyForumNamed(connection, caption);
     std::string condition;
     std::vector<Value> parameters;
-    if (!only.empty()) {
+    if (only) {
         condition = "(T_AUTHOR=MEMBER_ID) and (FORUM_ID=?) and (CAT_ID=?)";
-        parameters = std::move(only);
+        parameters = {only->first, only->second};
     } else {
         condition =
             "(T_AUTHOR=MEMBER_ID) and  TOPIC_ID in (select TOPIC_ID from FORUM_TOPICS where "

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/value.h"
@@ -57,6 +59,10 @@ struct TopicKeyRange {
 // What a listing or a search yields: the topic rows, or the same rows' keys (TOPIC_ID) alone,
 // which the indexes give without reading the topics' texts, to count a list and find its places.
 enum class TopicColumns { Rows, Keys };
+
+// The FORUM_ID and CAT_ID of the one forum that bears the name (trimmed); none when no forum
+// or several forums bear it.
+std::optional<std::pair<Value, Value>> OnlyForumNamed(Connection& connection, const std::string& caption);
 
 // Fills `rs` with the topics of every forum named by the caption (trimmed first), highest
 // TOPIC_ID first. The caption travels as a parameter, so a name with a quote lists too.

@@ -7,12 +7,13 @@
 
 namespace zenta {
 
-TopicWindow::TopicWindow(Connection& connection, TopicListFill fill, std::size_t messageBytes)
-    : query_(&connection), fill_(std::move(fill)), messageBytes_(messageBytes) {}
+TopicWindow::TopicWindow(Connection& connection, TopicListFill fill, std::size_t messageBytes,
+                         std::optional<std::int64_t> length)
+    : query_(&connection), fill_(std::move(fill)), messageBytes_(messageBytes), length_(length) {}
 
-bool TopicWindow::CountSome(std::int64_t keys) {
-    if (counted_) return true;
-    fill_(query_, rows_ == 0 ? TopicKeyRange{} : TopicKeyRange{TopicKeyRange::Side::Below, lastKey_},
+bool TopicWindow::WalkSome(std::int64_t keys) {
+    if (walked_) return true;
+    fill_(query_, walkedRows_ == 0 ? TopicKeyRange{} : TopicKeyRange{TopicKeyRange::Side::Below, lastKey_},
           TopicColumns::Keys);
     for (std::int64_t walked = 0; walked < keys && !query_.Eof(); query_.Next(), ++walked) {
         const Value key = query_.Fields(0);
@@ -20,21 +21,25 @@ bool TopicWindow::CountSome(std::int64_t keys) {
             query_.Close();
             throw DatabaseError("a topic's key is not a whole number; the list cannot be read by key");
         }
-        if (rows_ > 0 && rows_ % kBlockRows == 0) blockEnds_.push_back(lastKey_);
+        if (walkedRows_ > 0 && walkedRows_ % kBlockRows == 0) blockEnds_.push_back(lastKey_);
         lastKey_ = key.integer();
-        ++rows_;
+        ++walkedRows_;
     }
-    counted_ = query_.Eof();
+    walked_ = query_.Eof();
     query_.Close();
-    return counted_;
+    return walked_;
 }
 
 const TopicRow& TopicWindow::Row(std::int64_t row) {
-    if (row < 0 || row >= rows_) throw Error("row " + std::to_string(row) + " is not counted in the topic list");
+    if (row < 0 || row >= Rows()) throw Error("row " + std::to_string(row) + " is not in the topic list");
+    // A row the walk has not reached yet (a jump soon after the list was opened): walk to it.
+    while (row >= walkedRows_ && !walked_) WalkSome(row + 1 - walkedRows_);
+    // Fewer rows than counted: the archive changed under the list.
+    const char* changed = "the topic list changed while it was shown";
+    if (row >= walkedRows_) throw DatabaseError(changed);
     const std::vector<TopicRow>& rows = ReadBlock(row / kBlockRows);
     const auto place = static_cast<std::size_t>(row % kBlockRows);
-    // Fewer rows than counted: the archive changed under the list.
-    if (place >= rows.size()) throw DatabaseError("the topic list changed while it was shown");
+    if (place >= rows.size()) throw DatabaseError(changed);
     return rows[place];
 }
 

@@ -1,12 +1,13 @@
-// A window over a topic list of any length (a forum's listing or a search): the list is
-// counted by walking its keys alone, a slice at a time, noting the key that ends each block
-// of rows; any block is then read by key, never by offset, so a row deep in the list costs
-// what the first one does. Only the last blocks read are kept, whatever the list's length.
+// A window over a topic list of any length (a forum's listing or a search): the list's keys
+// alone are walked, a slice at a time, counting its rows and noting the key that ends each
+// block of rows; any block is then read by key, never by offset, so a row deep in the list
+// costs what the first one does. Only the last blocks read are kept, whatever the length.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,18 +25,24 @@ public:
     static constexpr std::size_t kBlocksKept = 32;
 
     // Of each message the window keeps its first `messageBytes` bytes (what a list can show).
-    TopicWindow(Connection& connection, TopicListFill fill, std::size_t messageBytes);
+    // `length`, when known beforehand, is the list's number of rows: the window spans them all
+    // at once, and walks the keys only to find where its blocks begin.
+    TopicWindow(Connection& connection, TopicListFill fill, std::size_t messageBytes,
+                std::optional<std::int64_t> length = std::nullopt);
 
-    // Walks up to `keys` more keys from where the walk stopped. True once the whole list is
-    // counted. A key that is no whole number raises DatabaseError: such a list cannot be
-    // read by key.
-    bool CountSome(std::int64_t keys);
-    bool Counted() const { return counted_; }
-    // The rows counted so far: the list's length once Counted().
-    std::int64_t Rows() const { return rows_; }
+    // Walks up to `keys` more keys from where the walk stopped. True once every key is
+    // walked. A key that is no whole number raises DatabaseError: such a list cannot be read
+    // by key.
+    bool WalkSome(std::int64_t keys);
+    bool Walked() const { return walked_; }
+    // Whether Rows() is the list's length: it was known beforehand or every key is walked.
+    bool Counted() const { return walked_ || length_.has_value(); }
+    // The list's length once Counted(), otherwise the rows walked so far. A walk that ends
+    // on another length than the one given (the archive changed) is believed.
+    std::int64_t Rows() const { return walked_ ? walkedRows_ : length_.value_or(walkedRows_); }
 
-    // A counted row (row < Rows()); its block is read when it is not kept. The reference
-    // holds until the next call.
+    // A row (row < Rows()); its block is read when it is not kept, and the keys are walked
+    // up to it first when the walk has not reached it. The reference holds until the next call.
     const TopicRow& Row(std::int64_t row);
     std::size_t BlocksKept() const { return kept_.size(); }
 
@@ -47,8 +54,9 @@ private:
     Query query_;
     TopicListFill fill_;
     std::size_t messageBytes_;
-    bool counted_ = false;
-    std::int64_t rows_ = 0;
+    std::optional<std::int64_t> length_;
+    bool walked_ = false;
+    std::int64_t walkedRows_ = 0;
     // The key of the last row before each block after the first: block b begins below
     // blockEnds_[b - 1].
     std::vector<std::int64_t> blockEnds_;

@@ -224,8 +224,8 @@ void TopicListWindowTest::aLongListIsReadAsItComesIntoView() {
     ShowLegman(w);
     ClickNode(w, Node(w, QStringLiteral("大论坛")));
     QAbstractItemModel* grid = w.DBGrid1->model();
-    int first = grid->rowCount();
-    QVERIFY2(first > 0 && first < 2001, qPrintable(QString::number(first)));
+    // A forum's grid spans its whole list from the start; its rows are read as they come into view.
+    QCOMPARE(grid->rowCount(), 2001);
     // The grid keeps the start of a long message; its page shows all of it.
     QString start = grid->data(grid->index(0, 5)).toString();
     QVERIFY2(start.startsWith(QStringLiteral("长长")) && start.size() < 1000,
@@ -235,8 +235,6 @@ void TopicListWindowTest::aLongListIsReadAsItComesIntoView() {
     QVERIFY(loaded.wait(20000));
     QString page = PageText(w.listinfo);
     QVERIFY2(page.contains(QString(5000, QChar(0x957F)) + QStringLiteral("END")), qPrintable(page.left(200)));
-    // The rest of the list is counted behind its first rows.
-    QTRY_COMPARE(grid->rowCount(), 2001);
     QCOMPARE(grid->data(grid->index(2000, 0)).toString(), QStringLiteral("big 1"));
 }
 
@@ -254,13 +252,14 @@ void TopicListWindowTest::theScrollBarSpansTheWholeListAndItsEndShowsTheListsLas
         const char* what;
         std::function<void()> show;                // as the user asks for the list
         std::function<void(Query& list)> fill;     // the same list from the core
+        bool atOnce;                               // whether its length is known before the first paint
     } cases[] = {
         {"a forum", [&] { ClickNode(w, Node(w, QStringLiteral("大论坛"))); },
-         [&](Query& list) { ListForumTopics(list, w.ADOConnection1, ToNarrow("大论坛")); }},
+         [&](Query& list) { ListForumTopics(list, w.ADOConnection1, ToNarrow("大论坛")); }, true},
         {"a title search", [&] { search(0, QStringLiteral("big")); },
-         [&](Query& list) { SearchTopics(list, w.ADOConnection1, SearchBy::Title, "big"); }},
+         [&](Query& list) { SearchTopics(list, w.ADOConnection1, SearchBy::Title, "big"); }, false},
         {"an author search", [&] { search(1, QStringLiteral("Tom")); },
-         [&](Query& list) { SearchTopics(list, w.ADOConnection1, SearchBy::Author, "Tom"); }},
+         [&](Query& list) { SearchTopics(list, w.ADOConnection1, SearchBy::Author, "Tom"); }, false},
     };
     for (const Case& c : cases) {
         QStringList titles;
@@ -273,6 +272,7 @@ void TopicListWindowTest::theScrollBarSpansTheWholeListAndItsEndShowsTheListsLas
         c.show();
         QAbstractItemModel* grid = w.DBGrid1->model();
         const int rows = static_cast<int>(titles.size());
+        if (c.atOnce) QCOMPARE(grid->rowCount(), rows);
         QTRY_COMPARE(grid->rowCount(), rows);
         QVERIFY2(rows >= 2000, c.what);
 

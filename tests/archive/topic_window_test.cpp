@@ -6,6 +6,7 @@
 
 #include "archive/connection.h"
 #include "archive/query.h"
+#include "archive/topic_count.h"
 #include "archive/topic_list.h"
 #include "archive/topic_window.h"
 #include "base/codepage.h"
@@ -101,7 +102,7 @@ TEST_F(TopicWindowTest, EveryPlaceOfTheWindowHoldsTheListsOwnRow) {
         TopicWindow window(connection_, c.fill, kMessageBytes);
         // Counted in uneven slices, so that the walk stops on either side of block boundaries.
         int slices = 0;
-        while (!window.CountSome(slices % 2 ? 63 : 130)) ++slices;
+        while (!window.WalkSome(slices % 2 ? 63 : 130)) ++slices;
         EXPECT_EQ(window.Rows(), length) << c.what;
         // A jump to the end, then the middle, then the start: each read by key alone.
         const std::int64_t middle = length / 2;
@@ -120,18 +121,68 @@ TEST_F(TopicWindowTest, RowsAreReadableAsSoonAsTheyAreCounted) {
     };
     const std::vector<TopicRow> whole = Sequential(fill);
     TopicWindow window(connection_, fill, kMessageBytes);
-    EXPECT_FALSE(window.CountSome(100));
+    EXPECT_FALSE(window.WalkSome(100));
     ASSERT_EQ(window.Rows(), 100);
     EXPECT_EQ(window.Row(99), whole[99]);
     EXPECT_THROW(window.Row(100), Error);
     EXPECT_EQ(window.Row(0), whole[0]);
 }
 
+TEST_F(TopicWindowTest, AWindowOfAKnownLengthWalksToARowAskedBeforeTheWalkReachedIt) {
+    TopicListFill fill = [&](Query& q, const TopicKeyRange& r, TopicColumns c) {
+        ListForumTopics(q, connection_, ToNarrow("大论坛"), r, c);
+    };
+    const std::vector<TopicRow> whole = Sequential(fill);
+    const auto length = static_cast<std::int64_t>(whole.size());
+    TopicWindow window(connection_, fill, kMessageBytes, length);
+    EXPECT_TRUE(window.Counted());
+    EXPECT_EQ(window.Rows(), length);
+    for (std::int64_t row : {length - 1, length / 2, std::int64_t{0}})
+        EXPECT_EQ(window.Row(row), whole[row]) << "row " << row;
+    // A length that the walk does not find: the walk is believed.
+    TopicWindow wrong(connection_, fill, kMessageBytes, length + 10);
+    EXPECT_THROW(wrong.Row(length + 5), DatabaseError);
+    EXPECT_TRUE(wrong.Walked());
+    EXPECT_EQ(wrong.Rows(), length);
+}
+
+TEST_F(TopicWindowTest, AForumIsCountedFromTheIndexesAsItsListingCountsIt) {
+    ListingCounter counter(connection_);
+    auto listed = [&](const char* caption) {
+        return static_cast<std::int64_t>(Sequential([&](Query& q, const TopicKeyRange& r, TopicColumns c) {
+                                              ListForumTopics(q, connection_, ToNarrow(caption), r, c);
+                                          }).size());
+    };
+    EXPECT_EQ(counter.CountForum(ToNarrow("大论坛")), listed("大论坛"));
+    EXPECT_EQ(counter.CountForum(ToNarrow(" 大论坛 ")), listed("大论坛")) << "the caption is trimmed";
+    EXPECT_EQ(counter.CountForum(ToNarrow("同名")), std::nullopt) << "two forums bear the name: walked instead";
+    EXPECT_EQ(counter.CountForum(ToNarrow("no such forum")), std::nullopt);
+
+    // Every author given a member row, a topic without an author: counted anew once forgotten.
+    test::RunSql(dir_.File("a.mdb"), R"(
+INSERT INTO FORUM_MEMBERS (MEMBER_ID, M_NAME) VALUES (11, 'member 11'), (12, 'member 12'), (0, 'member 0');
+UPDATE FORUM_TOPICS SET T_AUTHOR = NULL WHERE TOPIC_ID = 3;
+)");
+    const std::int64_t before = listed("大论坛");
+    Connection reopened(dir_.File("a.mdb"));
+    ListingCounter again(reopened);
+    EXPECT_EQ(again.CountForum(ToNarrow("大论坛")), before);
+    test::RunSql(dir_.File("a.mdb"), "DELETE FROM FORUM_MEMBERS WHERE MEMBER_ID = 0");
+    again.Forget();
+    EXPECT_EQ(again.CountForum(ToNarrow("大论坛")), listed("大论坛"));
+    EXPECT_LT(listed("大论坛"), before);
+
+    // An archive made before the index of a forum's keys: walked instead.
+    test::RunSql(dir_.File("a.mdb"), "DROP INDEX topic_keys_by_forum");
+    again.Forget();
+    EXPECT_EQ(again.CountForum(ToNarrow("大论坛")), std::nullopt);
+}
+
 TEST_F(TopicWindowTest, AnEmptyListIsCountedAtOnce) {
     TopicWindow window(connection_, [&](Query& q, const TopicKeyRange& r, TopicColumns c) {
         SearchTopics(q, connection_, SearchBy::Title, "no such title", r, c);
     }, kMessageBytes);
-    EXPECT_TRUE(window.CountSome(10));
+    EXPECT_TRUE(window.WalkSome(10));
     EXPECT_EQ(window.Rows(), 0);
     EXPECT_THROW(window.Row(0), Error);
 }
@@ -148,7 +199,7 @@ INSERT INTO FORUM_TOPICS (TOPIC_ID, FORUM_ID, CAT_ID, T_AUTHOR, t_subject) VALUE
     TopicWindow window(reopened, [&](Query& q, const TopicKeyRange& r, TopicColumns c) {
         ListForumTopics(q, reopened, ToNarrow("大论坛"), r, c);
     }, kMessageBytes);
-    EXPECT_THROW(window.CountSome(10), DatabaseError);
+    EXPECT_THROW(window.WalkSome(10), DatabaseError);
 }
 
 }  // namespace
