@@ -91,6 +91,8 @@ row("Forum of %s topics: first 50 rows (core)" % (f"{int(counter('ListLargestFor
     ms("ListLargestForum/rows:50"), goal="< 50 ms", meets=under(50))
 row("Forum listing: click to first rows painted in the grid (window)", window("first_rows_ms"), goal="< 50 ms",
     meets=under(50))
+row("Forum listing: the first click after start-up, to first rows painted (finds the authors without a member "
+    "row, once)", window("first_click_ms"), goal="< 50 ms", meets=under(50))
 row("Forum listing: every row walked (core)", ms("ListLargestForum/rows:-1"))
 # The grid counts a list by its keys in slices behind its first rows; the scroll bar spans every
 # row once that is done, and the end is then one drag away.

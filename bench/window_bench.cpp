@@ -113,10 +113,12 @@ void WaitUntilTheScrollBarSpansEveryRow(zenta::Tindex& window) {
 }
 
 // A click that fills the grid, five times: the medians of the time until its first rows are
-// painted and until the scroll bar spans every row; -1 when the grid stays empty.
+// painted and until the scroll bar spans every row, and the first click's own time (a forum's
+// first finds the authors without a member row); -1 when the grid stays empty.
 struct ClickFigures {
     double firstRowsMs = -1;
     double countedMs = -1;
+    double firstClickMs = -1;  // the first of the five, to its first rows
 };
 
 ClickFigures TimeClicks(zenta::Tindex& window, const std::function<void()>& click) {
@@ -130,7 +132,7 @@ ClickFigures TimeClicks(zenta::Tindex& window, const std::function<void()>& clic
         WaitUntilTheScrollBarSpansEveryRow(window);
         counted.push_back(MillisecondsSince(start));
     }
-    return {Median(firstRows), Median(counted)};
+    return {Median(firstRows), Median(counted), firstRows.front()};
 }
 
 // The grid's scroll bar dragged to its end until the last rows are painted; -1 when they are
@@ -270,7 +272,7 @@ int main(int argc, char** argv) {
 
     std::cout << "{\"startup_ms\":" << startup << ",\"startup_peak_MB\":" << startupPeak
               << ",\"startup_engine_MB\":" << startupEngine << ",\"first_rows_ms\":" << listing.firstRowsMs
-              << ",\"counted_ms\":" << listing.countedMs << ",\"scroll_end_ms\":" << forumScroll.endMs
+              << ",\"counted_ms\":" << listing.countedMs << ",\"first_click_ms\":" << listing.firstClickMs << ",\"scroll_end_ms\":" << forumScroll.endMs
               << ",\"scrolled_rows\":" << rows << ",\"paging_ms\":" << paging << ",\"rows_held\":" << rowsHeld
               << ",\"scroll_peak_MB\":" << scrollPeak << ",\"search_first_rows_ms\":" << search.firstRowsMs
               << ",\"search_counted_ms\":" << search.countedMs << ",\"search_scroll_end_ms\":" << searchScroll.endMs

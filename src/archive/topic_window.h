@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -41,14 +42,18 @@ public:
     // on another length than the one given (the archive changed) is believed.
     std::int64_t Rows() const { return walked_ ? walkedRows_ : length_.value_or(walkedRows_); }
 
-    // A row (row < Rows()); its block is read when it is not kept, and the keys are walked
-    // up to it first when the walk has not reached it. The reference holds until the next call.
+    // A row (row < Rows()); its block is read when it is not kept. When the walk has not
+    // reached it, the keys are walked to it first: on down from where the walk stopped, or,
+    // the length known, up from the lowest key when that is nearer (a jump to the end). The
+    // reference holds until the next call.
     const TopicRow& Row(std::int64_t row);
     std::size_t BlocksKept() const { return kept_.size(); }
 
 private:
     using Block = std::pair<std::int64_t, std::vector<TopicRow>>;  // its number, its rows
 
+    void FindBlockEnd(std::int64_t block);
+    void WalkUp(std::int64_t keys);
     const std::vector<TopicRow>& ReadBlock(std::int64_t block);
 
     Query query_;
@@ -57,10 +62,14 @@ private:
     std::optional<std::int64_t> length_;
     bool walked_ = false;
     std::int64_t walkedRows_ = 0;
-    // The key of the last row before each block after the first: block b begins below
-    // blockEnds_[b - 1].
-    std::vector<std::int64_t> blockEnds_;
+    // The walk down from the highest key: the key it stopped at.
     std::int64_t lastKey_ = 0;
+    // With a known length, rows near the end are found by walking up from the lowest key:
+    // the keys walked so, and the last of them.
+    std::int64_t bottomRows_ = 0;
+    std::int64_t bottomKey_ = 0;
+    // Block b (b >= 1) begins below blockEnds_[b], the key of the last row before it.
+    std::map<std::int64_t, std::int64_t> blockEnds_;
     std::list<Block> kept_;  // the most recently read first
 };
 

@@ -128,7 +128,7 @@ TEST_F(TopicWindowTest, RowsAreReadableAsSoonAsTheyAreCounted) {
     EXPECT_EQ(window.Row(0), whole[0]);
 }
 
-TEST_F(TopicWindowTest, AWindowOfAKnownLengthWalksToARowAskedBeforeTheWalkReachedIt) {
+TEST_F(TopicWindowTest, AWindowOfAKnownLengthFindsARowAheadOfTheWalkFromTheNearerEnd) {
     TopicListFill fill = [&](Query& q, const TopicKeyRange& r, TopicColumns c) {
         ListForumTopics(q, connection_, ToNarrow("大论坛"), r, c);
     };
@@ -139,11 +139,19 @@ TEST_F(TopicWindowTest, AWindowOfAKnownLengthWalksToARowAskedBeforeTheWalkReache
     EXPECT_EQ(window.Rows(), length);
     for (std::int64_t row : {length - 1, length / 2, std::int64_t{0}})
         EXPECT_EQ(window.Row(row), whole[row]) << "row " << row;
-    // A length that the walk does not find: the walk is believed.
+    EXPECT_FALSE(window.Walked()) << "the end and the middle were found without walking every key";
+    for (std::int64_t row = 0; row < length; ++row)
+        ASSERT_EQ(window.Row(row), whole[row]) << "row " << row << " read in order";
+
+    // A length that the walk does not find (the archive changed): once walked, the walk is believed.
     TopicWindow wrong(connection_, fill, kMessageBytes, length + 10);
-    EXPECT_THROW(wrong.Row(length + 5), DatabaseError);
-    EXPECT_TRUE(wrong.Walked());
+    EXPECT_EQ(wrong.Rows(), length + 10);
+    wrong.Row(length + 5);
+    while (!wrong.WalkSome(500)) {
+    }
     EXPECT_EQ(wrong.Rows(), length);
+    EXPECT_EQ(wrong.Row(length - 1), whole.back());
+    EXPECT_EQ(wrong.Row(length / 2), whole[length / 2]);
 }
 
 TEST_F(TopicWindowTest, AForumIsCountedFromTheIndexesAsItsListingCountsIt) {
