@@ -7,7 +7,7 @@ namespace zenta {
 
 void ListingCounter::ReadFacts() {
     Query query(&connection_);
-    query.SQL().Add("select name from sqlite_master where type='index' and name='topic_keys_by_forum'");
+    query.SQL().Add("select name from sqlite_master where type='index' and name='topic_authors_by_forum'");
     query.Open();
     indexed_ = !query.Eof();
     authorsWithoutMember_.clear();
@@ -27,23 +27,23 @@ std::optional<std::int64_t> ListingCounter::CountForum(const std::string& captio
     if (!indexed_ || authorsWithoutMember_.size() > kMostAuthorsLeftOut) return std::nullopt;
     std::optional<std::pair<Value, Value>> forum = OnlyForumNamed(connection_, caption);
     if (!forum) return std::nullopt;
-    // As the listing's join does, a topic without an author is left out too.
-    std::string statement =
-        "select count(*) from FORUM_TOPICS where (FORUM_ID=?) and (CAT_ID=?) and (T_AUTHOR is not null)";
-    std::vector<Value> parameters = {forum->first, forum->second};
+    // Both counts are ranges of the index. As the listing's join does, a topic without an
+    // author is left out too.
+    auto count = [&](const std::string& authors, std::vector<Value> parameters) {
+        Query query(&connection_);
+        query.SQL().Add("select count(*) from FORUM_TOPICS where (FORUM_ID=?) and (CAT_ID=?) and " + authors);
+        parameters.insert(parameters.begin(), {forum->first, forum->second});
+        query.Parameters() = std::move(parameters);
+        query.Open();
+        return query.Fields(0).integer();
+    };
+    std::int64_t rows = count("(T_AUTHOR is not null)", {});
     if (!authorsWithoutMember_.empty()) {
-        statement += " and (T_AUTHOR not in (";
-        for (const Value& author : authorsWithoutMember_) {
-            statement += parameters.size() > 2 ? ",?" : "?";
-            parameters.push_back(author);
-        }
-        statement += "))";
+        std::string marks;
+        for (std::size_t i = 0; i < authorsWithoutMember_.size(); ++i) marks += i ? ",?" : "?";
+        rows -= count("(T_AUTHOR in (" + marks + "))", authorsWithoutMember_);
     }
-    Query count(&connection_);
-    count.SQL().Add(statement);
-    count.Parameters() = std::move(parameters);
-    count.Open();
-    return count.Fields(0).integer();
+    return rows;
 }
 
 }  // namespace zenta

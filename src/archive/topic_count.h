@@ -1,6 +1,6 @@
 // The length of a forum's listing from the indexes alone, cheap enough to know before the
-// listing's first rows are shown: the forum's topics counted in the index of its keys and
-// authors, leaving out those whose author has no member row (the listing leaves them out).
+// listing's first rows are shown: the forum's topics counted in the index of its topics by
+// author, less those whose author has no member row (the listing leaves them out).
 // Such authors are few on a board; they are found once (a walk of the index of authors) and
 // kept until Forget(), which is called whenever the archive may have been written.
 #pragma once

@@ -180,8 +180,8 @@ UPDATE FORUM_TOPICS SET T_AUTHOR = NULL WHERE TOPIC_ID = 3;
     EXPECT_EQ(again.CountForum(ToNarrow("大论坛")), listed("大论坛"));
     EXPECT_LT(listed("大论坛"), before);
 
-    // An archive made before the index of a forum's keys: walked instead.
-    test::RunSql(dir_.File("a.mdb"), "DROP INDEX topic_keys_by_forum");
+    // An archive made before the index of a forum's topics by author: walked instead.
+    test::RunSql(dir_.File("a.mdb"), "DROP INDEX topic_authors_by_forum");
     again.Forget();
     EXPECT_EQ(again.CountForum(ToNarrow("大论坛")), std::nullopt);
 }
