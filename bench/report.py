@@ -94,12 +94,12 @@ row("Forum listing: click to first rows painted in the grid (window)", window("f
 row("Forum listing: the first click after start-up, to first rows painted (finds the authors without a member "
     "row, once)", window("first_click_ms"), goal="< 50 ms", meets=under(50))
 row("Forum listing: every row walked (core)", ms("ListLargestForum/rows:-1"))
-# The grid counts a list by its keys in slices behind its first rows; the scroll bar spans every
-# row once that is done, and the end is then one drag away.
+# A forum's listing is counted from the indexes before its first paint; a search by walking its
+# keys in slices behind its first rows. The scroll bar spans every row once the count is known.
 scrolled = f"{int(window('scrolled_rows') or 0):,}"
-row(f"Forum listing of {scrolled} rows: click until the scroll bar spans every row (window)", window("counted_ms"),
-    anchor="click to first rows painted", anchor_value=window("first_rows_ms"), goal="at the first paint",
-    meets=lambda value, anchor: anchor is not None and value <= anchor)
+row(f"Forum listing of {scrolled} rows: rows the grid spans at its first paint (window)", window("rows_at_first_paint"),
+    "rows", goal="every row", meets=lambda value, anchor: value >= (window("scrolled_rows") or 0))
+row(f"Forum listing of {scrolled} rows: click until the scroll bar spans every row (window)", window("counted_ms"))
 row(f"Forum listing of {scrolled} rows: drag the scroll bar to the end until the last rows are painted (window)",
     window("scroll_end_ms"), goal="< 100 ms", meets=under(100))
 row(f"Forum listing: rows the grid holds after scrolling through all {scrolled} (window)", window("rows_held"), "rows",
@@ -110,9 +110,10 @@ row("Forum listing: peak memory after scrolling through every row (window)", win
 searched = f"{int(window('search_rows') or 0):,}"
 row(f"Title search \"数据库\" in the window ({searched} rows): click to first rows painted",
     window("search_first_rows_ms"), goal="< 100 ms", meets=under(100))
-row(f"Title search \"数据库\" in the window: click until the scroll bar spans every row", window("search_counted_ms"),
-    anchor="click to first rows painted", anchor_value=window("search_first_rows_ms"), goal="at the first paint",
-    meets=lambda value, anchor: anchor is not None and value <= anchor)
+row(f"Title search \"数据库\" in the window: rows the grid spans at its first paint",
+    window("search_rows_at_first_paint"), "rows", goal="every row",
+    meets=lambda value, anchor: value >= (window("search_rows") or 0))
+row(f"Title search \"数据库\" in the window: click until the scroll bar spans every row", window("search_counted_ms"))
 row(f"Title search \"数据库\" in the window: drag the scroll bar to the end until the last rows are painted",
     window("search_scroll_end_ms"), goal="< 100 ms", meets=under(100))
 for key, words, scan, index in (("title_common", "title \"数据库\"", "BareLikeScan/title_common", "TitleIndexQuery/title_common"),

@@ -119,20 +119,23 @@ struct ClickFigures {
     double firstRowsMs = -1;
     double countedMs = -1;
     double firstClickMs = -1;  // the first of the five, to its first rows
+    int rowsAtFirstPaint = 0;  // the rows the grid spanned when its first rows were painted
 };
 
 ClickFigures TimeClicks(zenta::Tindex& window, const std::function<void()>& click) {
     std::vector<double> firstRows, counted;
+    int rowsAtFirstPaint = 0;
     for (int i = 0; i < 5; ++i) {
         const auto start = Clock::now();
         click();
         window.DBGrid1->viewport()->repaint();
-        if (window.DataSource1->rowCount() == 0) return {};
+        rowsAtFirstPaint = window.DataSource1->rowCount();
+        if (rowsAtFirstPaint == 0) return {};
         firstRows.push_back(MillisecondsSince(start));
         WaitUntilTheScrollBarSpansEveryRow(window);
         counted.push_back(MillisecondsSince(start));
     }
-    return {Median(firstRows), Median(counted), firstRows.front()};
+    return {Median(firstRows), Median(counted), firstRows.front(), rowsAtFirstPaint};
 }
 
 // The grid's scroll bar dragged to its end until the last rows are painted; -1 when they are
@@ -272,10 +275,12 @@ int main(int argc, char** argv) {
 
     std::cout << "{\"startup_ms\":" << startup << ",\"startup_peak_MB\":" << startupPeak
               << ",\"startup_engine_MB\":" << startupEngine << ",\"first_rows_ms\":" << listing.firstRowsMs
-              << ",\"counted_ms\":" << listing.countedMs << ",\"first_click_ms\":" << listing.firstClickMs << ",\"scroll_end_ms\":" << forumScroll.endMs
+              << ",\"counted_ms\":" << listing.countedMs << ",\"first_click_ms\":" << listing.firstClickMs
+              << ",\"rows_at_first_paint\":" << listing.rowsAtFirstPaint << ",\"scroll_end_ms\":" << forumScroll.endMs
               << ",\"scrolled_rows\":" << rows << ",\"paging_ms\":" << paging << ",\"rows_held\":" << rowsHeld
               << ",\"scroll_peak_MB\":" << scrollPeak << ",\"search_first_rows_ms\":" << search.firstRowsMs
-              << ",\"search_counted_ms\":" << search.countedMs << ",\"search_scroll_end_ms\":" << searchScroll.endMs
+              << ",\"search_counted_ms\":" << search.countedMs
+              << ",\"search_rows_at_first_paint\":" << search.rowsAtFirstPaint << ",\"search_scroll_end_ms\":" << searchScroll.endMs
               << ",\"search_rows\":" << searchScroll.rows
               << ",\"page_loaded_ms\":" << Median(pages) << ",\"page_file_ms\":" << Median(filePages)
               << ",\"browse_peak_MB\":" << browsePeak << ",\"engine_MB\":" << engine << "}\n";
