@@ -280,8 +280,8 @@ int main(int argc, char** argv) {
               << ",\"scrolled_rows\":" << rows << ",\"paging_ms\":" << paging << ",\"rows_held\":" << rowsHeld
               << ",\"scroll_peak_MB\":" << scrollPeak << ",\"search_first_rows_ms\":" << search.firstRowsMs
               << ",\"search_counted_ms\":" << search.countedMs
-              << ",\"search_rows_at_first_paint\":" << search.rowsAtFirstPaint << ",\"search_scroll_end_ms\":" << searchScroll.endMs
-              << ",\"search_rows\":" << searchScroll.rows
+              << ",\"search_rows_at_first_paint\":" << search.rowsAtFirstPaint
+              << ",\"search_scroll_end_ms\":" << searchScroll.endMs << ",\"search_rows\":" << searchScroll.rows
               << ",\"page_loaded_ms\":" << Median(pages) << ",\"page_file_ms\":" << Median(filePages)
               << ",\"browse_peak_MB\":" << browsePeak << ",\"engine_MB\":" << engine << "}\n";
     return 0;

@@ -15,9 +15,7 @@ constexpr const char* kSelectHead =
     "(mid(cstr(t_date),1,4)+'-'+mid(cstr(t_date),5,2)+'-'+mid(cstr(t_date),7,2))  as SpeakDate,"
     "TOPIC_ID,t_message, t_kind,t_language,t_good,T_REPLIES";
 
-const char* SelectHead(TopicColumns columns) {
-    return columns == TopicColumns::Rows ? kSelectHead : "select TOPIC_ID";
-}
+const char* SelectHead(TopicColumns columns) { return columns == TopicColumns::Rows ? kSelectHead : "select TOPIC_ID"; }
 std::string ListingSelect(TopicColumns columns = TopicColumns::Rows) {
     return std::string(SelectHead(columns)) + " from ";
 }
@@ -129,8 +127,8 @@ void ListForumTopics(Query& rs, Connection& connection, const std::string& capti
     rs.Open();
 }
 
-bool SearchTopics(Query& rs, Connection& connection, SearchBy by, const std::string& words,
-                  const TopicKeyRange& range, TopicColumns columns) {
+bool SearchTopics(Query& rs, Connection& connection, SearchBy by, const std::string& words, const TopicKeyRange& range,
+                  TopicColumns columns) {
     std::string trimmed = Trim(words);
     if (trimmed.empty()) return false;
     Value pattern = Value::Text("%" + trimmed + "%");

@@ -250,9 +250,9 @@ void TopicListWindowTest::theScrollBarSpansTheWholeListAndItsEndShowsTheListsLas
     };
     struct Case {
         const char* what;
-        std::function<void()> show;                // as the user asks for the list
-        std::function<void(Query& list)> fill;     // the same list from the core
-        bool atOnce;                               // whether its length is known before the first paint
+        std::function<void()> show;             // as the user asks for the list
+        std::function<void(Query& list)> fill;  // the same list from the core
+        bool atOnce;                            // whether its length is known before the first paint
     } cases[] = {
         {"a forum", [&] { ClickNode(w, Node(w, QStringLiteral("大论坛"))); },
          [&](Query& list) { ListForumTopics(list, w.ADOConnection1, ToNarrow("大论坛")); }, true},

@@ -158,8 +158,8 @@ TEST_F(TopicWindowTest, AForumIsCountedFromTheIndexesAsItsListingCountsIt) {
     ListingCounter counter(connection_);
     auto listed = [&](const char* caption) {
         return static_cast<std::int64_t>(Sequential([&](Query& q, const TopicKeyRange& r, TopicColumns c) {
-                                              ListForumTopics(q, connection_, ToNarrow(caption), r, c);
-                                          }).size());
+                                             ListForumTopics(q, connection_, ToNarrow(caption), r, c);
+                                         }).size());
     };
     EXPECT_EQ(counter.CountForum(ToNarrow("大论坛")), listed("大论坛"));
     EXPECT_EQ(counter.CountForum(ToNarrow(" 大论坛 ")), listed("大论坛")) << "the caption is trimmed";
@@ -187,9 +187,12 @@ UPDATE FORUM_TOPICS SET T_AUTHOR = NULL WHERE TOPIC_ID = 3;
 }
 
 TEST_F(TopicWindowTest, AnEmptyListIsCountedAtOnce) {
-    TopicWindow window(connection_, [&](Query& q, const TopicKeyRange& r, TopicColumns c) {
-        SearchTopics(q, connection_, SearchBy::Title, "no such title", r, c);
-    }, kMessageBytes);
+    TopicWindow window(
+        connection_,
+        [&](Query& q, const TopicKeyRange& r, TopicColumns c) {
+            SearchTopics(q, connection_, SearchBy::Title, "no such title", r, c);
+        },
+        kMessageBytes);
     EXPECT_TRUE(window.WalkSome(10));
     EXPECT_EQ(window.Rows(), 0);
     EXPECT_THROW(window.Row(0), Error);
@@ -204,9 +207,12 @@ CREATE TABLE FORUM_TOPICS (TOPIC_ID TEXT, FORUM_ID INTEGER, CAT_ID INTEGER, T_AU
 INSERT INTO FORUM_TOPICS (TOPIC_ID, FORUM_ID, CAT_ID, T_AUTHOR, t_subject) VALUES ('k7', 1, 1, 1, 'keyed');
 )");
     Connection reopened(dir_.File("a.mdb"));
-    TopicWindow window(reopened, [&](Query& q, const TopicKeyRange& r, TopicColumns c) {
-        ListForumTopics(q, reopened, ToNarrow("大论坛"), r, c);
-    }, kMessageBytes);
+    TopicWindow window(
+        reopened,
+        [&](Query& q, const TopicKeyRange& r, TopicColumns c) {
+            ListForumTopics(q, reopened, ToNarrow("大论坛"), r, c);
+        },
+        kMessageBytes);
     EXPECT_THROW(window.WalkSome(10), DatabaseError);
 }
 
