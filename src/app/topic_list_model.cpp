@@ -43,7 +43,8 @@ void TopicListModel::TakeColumnNames() {
 
 void TopicListModel::Reload() {
     walking_.stop();
-    if (counter_) counter_->Forget();
+    // A closed list: the archive may have been written since (Add data closes it first).
+    if (counter_ && !rs_.Active()) counter_->Forget();
     beginResetModel();
     window_.reset();
     windowRows_ = 0;

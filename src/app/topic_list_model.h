@@ -65,7 +65,8 @@ private:
     std::unique_ptr<TopicWindow> window_;
     int windowRows_ = 0;  // the window's rows the grid has been told of
     QTimer walking_;
-    // Kept between listings; forgotten by Reload, which follows every write to the archive.
+    // Kept between listings; forgotten when Reload finds `rs` closed, as it is after every
+    // write to the archive.
     std::unique_ptr<ListingCounter> counter_;
 };
 
