@@ -89,12 +89,33 @@ row("Start-up: resident memory of the web engine's own processes", window("start
 row("Category tree build, 1,000 categories and 5,000 forums (core)", ms("TreeBuild"))
 row("Forum of %s topics: first 50 rows (core)" % (f"{int(counter('ListLargestForum/rows:-1', 'rows') or 0):,}"),
     ms("ListLargestForum/rows:50"), goal="< 50 ms", meets=under(50))
-row("Forum listing: click to first rows in the grid (window)", window("first_rows_ms"), goal="< 50 ms", meets=under(50))
+row("Forum listing: click to first rows painted in the grid (window)", window("first_rows_ms"), goal="< 50 ms",
+    meets=under(50))
+row("Forum listing: the first click after start-up, to first rows painted (finds the authors without a member "
+    "row, once)", window("first_click_ms"), goal="< 50 ms", meets=under(50))
 row("Forum listing: every row walked (core)", ms("ListLargestForum/rows:-1"))
-row("Forum listing: scrolling the grid to its end (window, %s rows)" % f"{int(window('scrolled_rows') or 0):,}",
-    window("scroll_ms"))
-row("Forum listing: peak memory after scrolling to the end (window)", window("scroll_peak_MB"), "MB", goal="< 400 MB",
-    meets=under(400))
+# A forum's listing is counted from the indexes before its first paint; a search by walking its
+# keys in slices behind its first rows. The scroll bar spans every row once the count is known.
+scrolled = f"{int(window('scrolled_rows') or 0):,}"
+row(f"Forum listing of {scrolled} rows: rows the grid spans at its first paint (window)", window("rows_at_first_paint"),
+    "rows", goal="every row", meets=lambda value, anchor: value >= (window("scrolled_rows") or 0))
+row(f"Forum listing of {scrolled} rows: click until the scroll bar spans every row (window)", window("counted_ms"))
+row(f"Forum listing of {scrolled} rows: drag the scroll bar to the end until the last rows are painted (window)",
+    window("scroll_end_ms"), goal="< 100 ms", meets=under(100))
+row(f"Forum listing: rows the grid holds after scrolling through all {scrolled} (window)", window("rows_held"), "rows",
+    goal="bounded (32 blocks of 64)", meets=lambda value, anchor: value <= 2048)
+row("Forum listing: scrolling through every row, every block of 64 painted (window)", window("paging_ms"))
+row("Forum listing: peak memory after scrolling through every row (window)", window("scroll_peak_MB"), "MB",
+    goal="< 400 MB", meets=under(400))
+searched = f"{int(window('search_rows') or 0):,}"
+row(f"Title search \"数据库\" in the window ({searched} rows): click to first rows painted",
+    window("search_first_rows_ms"), goal="< 100 ms", meets=under(100))
+row(f"Title search \"数据库\" in the window: rows the grid spans at its first paint",
+    window("search_rows_at_first_paint"), "rows", goal="every row",
+    meets=lambda value, anchor: value >= (window("search_rows") or 0))
+row(f"Title search \"数据库\" in the window: click until the scroll bar spans every row", window("search_counted_ms"))
+row(f"Title search \"数据库\" in the window: drag the scroll bar to the end until the last rows are painted",
+    window("search_scroll_end_ms"), goal="< 100 ms", meets=under(100))
 for key, words, scan, index in (("title_common", "title \"数据库\"", "BareLikeScan/title_common", "TitleIndexQuery/title_common"),
                                 ("title_rare", "title \"指针打印\"", "BareLikeScan/title_rare", "TitleIndexQuery/title_rare"),
                                 ("title_two_characters", "title \"线程\" (too short for the index)",
@@ -189,6 +210,8 @@ def shown(value, unit):
     if unit == "MB/s":
         return f"{value:,.1f} MB/s"
         return f"{value:,.1f} MB" if value < 10 else f"{value:,.0f} MB"
+    if unit == "rows":
+        return f"{value:,.0f} rows"
     if unit == "/s":
         return f"{value:,.0f}/s"
     if value >= 1000:

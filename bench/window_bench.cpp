@@ -1,14 +1,18 @@
 // The window on the million-topic board, as a user meets it: start-up (process start to the
-// window shown with its tree built), a click on the largest forum until its first rows are in
-// the grid, scrolling that list to its end, and a click on its busiest topic until the info
+// window shown with its tree built), a click on the largest forum until its first rows are
+// painted and until the grid has counted them all, its scroll bar dragged to the end until the
+// last rows are painted, paging through the whole forum (the rows the grid then holds), the
+// same for a title search of a common word, and a click on its busiest topic until the info
 // view reports the page loaded (beside the engine loading the same page from a file). Prints
 // one JSON object; run it with QT_QPA_PLATFORM=offscreen (and, as root,
 // QTWEBENGINE_DISABLE_SANDBOX=1). Each run is one start-up, so bench/run starts it several
 // times and takes the medians.
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QToolButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWebEngineSettings>
@@ -19,12 +23,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/page_control.h"
+#include "app/radio_group.h"
 #include "app/topic_list_model.h"
 #include "archive/query.h"
 #include "archive/topic_list.h"
@@ -98,6 +104,63 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Until the grid has counted every row and its scroll bar's range (with a page, in rows or in
+// pixels) spans them all.
+void WaitUntilTheScrollBarSpansEveryRow(zenta::Tindex& window) {
+    QScrollBar* bar = window.DBGrid1->verticalScrollBar();
+    while (!window.DataSource1->Counted() || bar->maximum() + bar->pageStep() < window.DataSource1->rowCount())
+        QCoreApplication::processEvents();
+}
+
+// A click that fills the grid, five times: the medians of the time until its first rows are
+// painted and until the scroll bar spans every row, and the first click's own time (a forum's
+// first finds the authors without a member row); -1 when the grid stays empty.
+struct ClickFigures {
+    double firstRowsMs = -1;
+    double countedMs = -1;
+    double firstClickMs = -1;  // the first of the five, to its first rows
+    int rowsAtFirstPaint = 0;  // the rows the grid spanned when its first rows were painted
+};
+
+ClickFigures TimeClicks(zenta::Tindex& window, const std::function<void()>& click) {
+    std::vector<double> firstRows, counted;
+    int rowsAtFirstPaint = 0;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        click();
+        window.DBGrid1->viewport()->repaint();
+        rowsAtFirstPaint = window.DataSource1->rowCount();
+        if (rowsAtFirstPaint == 0) return {};
+        firstRows.push_back(MillisecondsSince(start));
+        WaitUntilTheScrollBarSpansEveryRow(window);
+        counted.push_back(MillisecondsSince(start));
+    }
+    return {Median(firstRows), Median(counted), firstRows.front(), rowsAtFirstPaint};
+}
+
+// The grid's scroll bar dragged to its end until the last rows are painted; -1 when they are
+// not the list's last rows.
+struct ScrollFigures {
+    double endMs = -1;
+    int rows = 0;
+};
+
+ScrollFigures ScrollToEnd(zenta::Tindex& window) {
+    QScrollBar* bar = window.DBGrid1->verticalScrollBar();
+    bar->setValue(0);
+    window.DBGrid1->viewport()->repaint();
+    const auto start = Clock::now();
+    bar->setValue(bar->maximum());
+    window.DBGrid1->viewport()->repaint();
+    ScrollFigures figures{MillisecondsSince(start), window.DataSource1->rowCount()};
+    const QModelIndex last = window.DataSource1->index(figures.rows - 1, 0);
+    if (!window.DBGrid1->viewport()->rect().contains(window.DBGrid1->visualRect(last))) {
+        std::cerr << "the scroll bar's end does not show the last row\n";
+        figures.endMs = -1;
+    }
+    return figures;
+}
+
 QTreeWidgetItem* FindNode(QTreeWidget* tree, const QString& caption) {
     const auto found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
@@ -126,7 +189,8 @@ int main(int argc, char** argv) {
     const double startupPeak = PeakMegabytes();
     const double startupEngine = EngineMegabytes();
 
-    // The forum click until its first rows are in the grid, five times.
+    // The forum click until its first rows are painted in the grid, five times, and until the
+    // grid has counted every row (the scroll bar spans them all).
     window.PageControl1->setCurrentWidget(window.TabSheet2);
     QTreeWidgetItem* forum = FindNode(window.TreeView1, QString::fromStdString(board.facts.largestForum));
     if (!forum) {
@@ -134,24 +198,32 @@ int main(int argc, char** argv) {
         return 1;
     }
     window.TreeView1->setCurrentItem(forum);
-    std::vector<double> listings;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = Clock::now();
-        window.TreeView1Click(window.TreeView1);
-        QCoreApplication::processEvents();
-        if (window.DataSource1->rowCount() == 0) return 1;
-        listings.push_back(MillisecondsSince(start));
-    }
+    const ClickFigures listing = TimeClicks(window, [&] { window.TreeView1Click(window.TreeView1); });
+    if (listing.firstRowsMs < 0) return 1;
+    const ScrollFigures forumScroll = ScrollToEnd(window);
+    if (forumScroll.endMs < 0) return 1;
 
-    // Scrolling to the end of the list, a screen's fetch at a time as the grid asks.
-    const auto scrollStart = Clock::now();
-    while (window.DataSource1->canFetchMore(QModelIndex())) {
-        window.DBGrid1->scrollToBottom();
-        QCoreApplication::processEvents();
-    }
-    const double scroll = MillisecondsSince(scrollStart);
+    // Scrolling through the whole list, a block of rows at a time so that every block is
+    // painted: what the grid then holds.
     const int rows = window.DataSource1->rowCount();
+    const auto pagingStart = Clock::now();
+    for (int row = 0; row < rows; row += static_cast<int>(zenta::TopicWindow::kBlockRows)) {
+        window.DBGrid1->scrollTo(window.DataSource1->index(row, 0), QAbstractItemView::PositionAtTop);
+        window.DBGrid1->viewport()->repaint();
+    }
+    const double paging = MillisecondsSince(pagingStart);
+    const int rowsHeld = window.DataSource1->RowsHeld();
     const double scrollPeak = PeakMegabytes();
+
+    // A title search of a common word: its first rows, its count, its end.
+    window.RadioGroup1->SetItemIndex(0);
+    window.Edit2->setText(QStringLiteral("数据库"));
+    const ClickFigures search = TimeClicks(window, [&] { window.SpeedButton2Click(window.SpeedButton2); });
+    if (search.firstRowsMs < 0) return 1;
+    const ScrollFigures searchScroll = ScrollToEnd(window);
+    if (searchScroll.endMs < 0) return 1;
+    window.TreeView1Click(window.TreeView1);
+    WaitUntilTheScrollBarSpansEveryRow(window);
 
     // The busiest topic's row clicked until the info view has loaded its page, five times.
     int busiest = -1;
@@ -202,8 +274,14 @@ int main(int argc, char** argv) {
     std::filesystem::remove(file);
 
     std::cout << "{\"startup_ms\":" << startup << ",\"startup_peak_MB\":" << startupPeak
-              << ",\"startup_engine_MB\":" << startupEngine << ",\"first_rows_ms\":" << Median(listings)
-              << ",\"scroll_ms\":" << scroll << ",\"scrolled_rows\":" << rows << ",\"scroll_peak_MB\":" << scrollPeak
+              << ",\"startup_engine_MB\":" << startupEngine << ",\"first_rows_ms\":" << listing.firstRowsMs
+              << ",\"counted_ms\":" << listing.countedMs << ",\"first_click_ms\":" << listing.firstClickMs
+              << ",\"rows_at_first_paint\":" << listing.rowsAtFirstPaint << ",\"scroll_end_ms\":" << forumScroll.endMs
+              << ",\"scrolled_rows\":" << rows << ",\"paging_ms\":" << paging << ",\"rows_held\":" << rowsHeld
+              << ",\"scroll_peak_MB\":" << scrollPeak << ",\"search_first_rows_ms\":" << search.firstRowsMs
+              << ",\"search_counted_ms\":" << search.countedMs
+              << ",\"search_rows_at_first_paint\":" << search.rowsAtFirstPaint
+              << ",\"search_scroll_end_ms\":" << searchScroll.endMs << ",\"search_rows\":" << searchScroll.rows
               << ",\"page_loaded_ms\":" << Median(pages) << ",\"page_file_ms\":" << Median(filePages)
               << ",\"browse_peak_MB\":" << browsePeak << ",\"engine_MB\":" << engine << "}\n";
     return 0;

@@ -37,13 +37,18 @@ void Tindex::TreeView1Click(QObject* /*Sender*/) {
     for (QTreeWidgetItem* up = node->parent(); up; up = up->parent()) ++level;
     bool listed = false;
     if (level >= 2) {
+        const std::string caption = ToNarrow(node->text(0).toStdString());
         try {
-            ListForumTopics(rs, ADOConnection1, ToNarrow(node->text(0).toStdString()));
+            ListForumTopics(rs, ADOConnection1, caption);
             listed = !rs.Eof();
         } catch (const std::exception&) {
             // A listing that fails shows the search panel, as an empty one does, and says nothing.
         }
-        DataSource1->Reload();
+        if (listed) {
+            DataSource1->ShowForum(ADOConnection1, caption);
+        } else {
+            DataSource1->Reload();
+        }
     }
     DBGrid1->setVisible(listed);
     Panel1->setVisible(!listed);
@@ -52,9 +57,10 @@ void Tindex::TreeView1Click(QObject* /*Sender*/) {
 void Tindex::SpeedButton2Click(QObject* /*Sender*/) {
     if (RadioGroup1->ItemIndex() == 2) return SearchArticleContent();
     SearchBy by = RadioGroup1->ItemIndex() == 1 ? SearchBy::Author : SearchBy::Title;
+    const std::string words = ToNarrow(Edit2->text().toStdString());
     bool searched = false;
     try {
-        searched = SearchTopics(rs, ADOConnection1, by, ToNarrow(Edit2->text().toStdString()));
+        searched = SearchTopics(rs, ADOConnection1, by, words);
     } catch (...) {
         DataSource1->Reload();  // the list is closed now; the grid shows no rows
         throw;
@@ -63,7 +69,7 @@ void Tindex::SpeedButton2Click(QObject* /*Sender*/) {
         BrowserNavigate(listinfo, QStringLiteral("about:Please Input Query Condition，Thanks!"));
         return;
     }
-    DataSource1->Reload();
+    DataSource1->ShowSearch(ADOConnection1, by, words);
     DBGrid1->setVisible(true);
     Panel1->setVisible(false);
 }

@@ -50,7 +50,10 @@ constexpr IndexDefinition kArchiveIndexes[] = {
     {"forum_by_category", "FORUM_FORUM", "CAT_ID, FORUM_ID"},
     {"forum_by_subject", "FORUM_FORUM", "F_SUBJECT"},
     {"topic_by_forum", "FORUM_TOPICS", "FORUM_ID, TOPIC_ID"},
-    {"topic_by_forum_category", "FORUM_TOPICS", "FORUM_ID, CAT_ID"},
+    // A forum's topics by author: a listing is counted without reading the topics themselves.
+    {"topic_authors_by_forum", "FORUM_TOPICS", "FORUM_ID, CAT_ID, T_AUTHOR"},
+    // A forum's keys in order with their authors: a listing's places are found the same way.
+    {"topic_keys_by_forum", "FORUM_TOPICS", "FORUM_ID, CAT_ID, TOPIC_ID, T_AUTHOR"},
     {"topic_by_author", "FORUM_TOPICS", "T_AUTHOR, TOPIC_ID"},
     {"reply_by_topic", "FORUM_REPLY", "TOPIC_ID, R_DATE"},
 };

@@ -15,8 +15,11 @@ constexpr const char* kSelectHead =
     "(mid(cstr(t_date),1,4)+'-'+mid(cstr(t_date),5,2)+'-'+mid(cstr(t_date),7,2))  as SpeakDate,"
     "TOPIC_ID,t_message, t_kind,t_language,t_good,T_REPLIES";
 
-std::string ListingSelect() { return std::string(kSelectHead) + " from "; }
-std::string SearchSelect() { return std::string(kSelectHead) + "  "; }
+const char* SelectHead(TopicColumns columns) { return columns == TopicColumns::Rows ? kSelectHead : "select TOPIC_ID"; }
+std::string ListingSelect(TopicColumns columns = TopicColumns::Rows) {
+    return std::string(SelectHead(columns)) + " from ";
+}
+std::string SearchSelect(TopicColumns columns = TopicColumns::Rows) { return std::string(SelectHead(columns)) + "  "; }
 
 constexpr const char* kListingJoin = " FORUM_TOPICS ,FORUM_MEMBERS where  ";
 
@@ -84,29 +87,33 @@ void EndWithRange(std::string& statement, std::vector<Value>& parameters, const 
 
 }  // namespace
 
-void ListForumTopics(Query& rs, Connection& connection, const std::string& caption, const TopicKeyRange& range) {
+std::optional<std::pair<Value, Value>> OnlyForumNamed(Connection& connection, const std::string& caption) {
+    Query forums(&connection);
+    forums.SQL().Add("select FORUM_ID, CAT_ID from FORUM_FORUM where F_SUBJECT=?");
+    forums.Parameters() = {Value::Text(Trim(caption))};
+    forums.Open();
+    if (forums.Eof()) return std::nullopt;
+    std::pair<Value, Value> only = {forums.Fields(0), forums.Fields(1)};
+    forums.Next();
+    if (!forums.Eof()) return std::nullopt;
+    return only;
+}
+
+void ListForumTopics(Query& rs, Connection& connection, const std::string& caption, const TopicKeyRange& range,
+                     TopicColumns columns) {
     Value name = Value::Text(Trim(caption));
     Reset(rs, connection);
-    rs.SQL().Add(ListingSelect());
+    rs.SQL().Add(ListingSelect(columns));
     rs.SQL().Add(kListingJoin);
     // A name that one forum alone bears, the usual case, lists by that forum's own keys: the
     // engine then walks the forum's index from its highest topic and the first rows come at
     // once, however big the forum. The keys of several forums are gathered in a subquery first.
-    Query forums(&connection);
-    forums.SQL().Add("select FORUM_ID, CAT_ID from FORUM_FORUM where F_SUBJECT=?");
-    forums.Parameters() = {name};
-    forums.Open();
-    std::vector<Value> only;
-    if (!forums.Eof()) {
-        only = {forums.Fields(0), forums.Fields(1)};
-        forums.Next();
-        if (!forums.Eof()) only.clear();
-    }
+    std::optional<std::pair<Value, Value>> only = OnlyForumNamed(connection, caption);
     std::string condition;
     std::vector<Value> parameters;
-    if (!only.empty()) {
+    if (only) {
         condition = "(T_AUTHOR=MEMBER_ID) and (FORUM_ID=?) and (CAT_ID=?)";
-        parameters = std::move(only);
+        parameters = {only->first, only->second};
     } else {
         condition =
             "(T_AUTHOR=MEMBER_ID) and  TOPIC_ID in (select TOPIC_ID from FORUM_TOPICS where "
@@ -120,12 +127,12 @@ void ListForumTopics(Query& rs, Connection& connection, const std::string& capti
     rs.Open();
 }
 
-bool SearchTopics(Query& rs, Connection& connection, SearchBy by, const std::string& words,
-                  const TopicKeyRange& range) {
+bool SearchTopics(Query& rs, Connection& connection, SearchBy by, const std::string& words, const TopicKeyRange& range,
+                  TopicColumns columns) {
     std::string trimmed = Trim(words);
     if (trimmed.empty()) return false;
     Value pattern = Value::Text("%" + trimmed + "%");
-    std::string statement = SearchSelect();
+    std::string statement = SearchSelect(columns);
     std::vector<Value> parameters = {pattern};
     std::string key = "TOPIC_ID";
     if (by == SearchBy::Title) {
@@ -182,6 +189,13 @@ void OpenTopicRow(Query& rs, Connection& connection, const Value& topicId) {
 TopicRow ReadTopicRow(const Query& rs) {
     TopicRow row;
     for (size_t i = 0; i < row.size(); ++i) row[i] = rs.Fields(static_cast<int>(i));
+    return row;
+}
+
+TopicRow ReadListedTopicRow(const Query& rs, std::size_t messageBytes) {
+    TopicRow row = ReadTopicRow(rs);
+    Value& message = row[topic_row::kMessage];
+    if (message.kind() == Value::Kind::Text) message = Value::Text(NarrowStart(message.text(), messageBytes));
     return row;
 }
 

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/value.h"
@@ -54,16 +56,25 @@ struct TopicKeyRange {
     std::int64_t key = 0;
 };
 
+// What a listing or a search yields: the topic rows, or the same rows' keys (TOPIC_ID) alone,
+// which the indexes give without reading the topics' texts, to count a list and find its places.
+enum class TopicColumns { Rows, Keys };
+
+// The FORUM_ID and CAT_ID of the one forum that bears the name (trimmed); none when no forum
+// or several forums bear it.
+std::optional<std::pair<Value, Value>> OnlyForumNamed(Connection& connection, const std::string& caption);
+
 // Fills `rs` with the topics of every forum named by the caption (trimmed first), highest
 // TOPIC_ID first. The caption travels as a parameter, so a name with a quote lists too.
 // A failure raises the engine's error and leaves `rs` closed.
-void ListForumTopics(Query& rs, Connection& connection, const std::string& caption, const TopicKeyRange& range = {});
+void ListForumTopics(Query& rs, Connection& connection, const std::string& caption, const TopicKeyRange& range = {},
+                     TopicColumns columns = TopicColumns::Rows);
 
 // Fills `rs` with the topics whose title, or whose author's name, contains the words
 // (trimmed first; "%" and "_" in them stay wildcards), highest TOPIC_ID first. Blank words
 // run nothing and give false, leaving `rs` as it was.
 bool SearchTopics(Query& rs, Connection& connection, SearchBy by, const std::string& words,
-                  const TopicKeyRange& range = {});
+                  const TopicKeyRange& range = {}, TopicColumns columns = TopicColumns::Rows);
 
 // Fills `rs` with the topic rows of the topics in the order given (a ranked search's), as a
 // listing shows them: a topic without its author's member row has no row.
@@ -79,5 +90,7 @@ inline void OpenTopicRow(Query& rs, Connection& connection, std::int64_t topicId
 
 // The current row of an open topic list, by position.
 TopicRow ReadTopicRow(const Query& rs);
+// The same with only the first `messageBytes` bytes of its message: what a list keeps of it.
+TopicRow ReadListedTopicRow(const Query& rs, std::size_t messageBytes);
 
 }  // namespace zenta

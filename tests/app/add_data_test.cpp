@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -13,8 +14,6 @@
 #include "app/program.h"
 #include "app/topic_list_model.h"
 #include "archive/query.h"
-#include "archive/topic_list.h"
-#include "base/codepage.h"
 #include "support/scoped_environment.h"
 #include "ui_test_support.h"
 
@@ -76,6 +75,7 @@ private slots:
     void jetSourcesPlainAndCompressedAreMergedOnce();
     void windowIsDisabledOnlyDuringTheCopyWithProgressShown();
     void cancelKeepsWholeBatchesAndListsEachTable();
+    void aForumListedAfterAMergeCountsTheMembersItBrought();
     void cancelledOrBlankChoiceMergesNothing_data();
     void cancelledOrBlankChoiceMergesNothing();
     void fileThatIsNoArchiveGoesToTheDefaultReport_data();
@@ -200,6 +200,32 @@ void AddDataTest::cancelKeepsWholeBatchesAndListsEachTable() {
     QVERIFY(!progress.isVisible());
 }
 
+void AddDataTest::aForumListedAfterAMergeCountsTheMembersItBrought() {
+    // 综合讨论 holds 300 topics by Tom and 300 by author 5, whose member row only the merge brings:
+    // more than the grid walks before its first paint, so that its length is the count's.
+    TempDir dir;
+    const std::string source = dir.File("members.mdb");
+    MakeArchive(source, "insert into FORUM_MEMBERS values (5, 'Late', NULL, 0);");
+    AddDataWindow w(QString::fromStdString(source), std::string(kSmallBoard) + R"(
+insert into FORUM_MEMBERS values (1, 'Tom', NULL, 0);
+with recursive n(i) as (select 1 union all select i + 1 from n where i < 600)
+insert into FORUM_TOPICS (TOPIC_ID, FORUM_ID, CAT_ID, T_AUTHOR, t_subject) select i, 1, 1, 1 + 4 * (i % 2), 'topic ' || i from n;
+)");
+    Tindex& window = *w.window;
+    QTreeWidgetItem* forum =
+        window.TreeView1->findItems(QStringLiteral("综合讨论"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QVERIFY(forum);
+    window.TreeView1->setCurrentItem(forum);
+    window.TreeView1Click(window.TreeView1);
+    QCOMPARE(window.DataSource1->rowCount(), 300);
+    QTest::mouseClick(window.inmdb, Qt::LeftButton);
+    QCOMPARE(w.Texts().size(), 2);
+    QVERIFY2(w.Texts()[1].contains(QStringLiteral("FORUM_MEMBERS: 1 added")), qPrintable(w.Texts()[1]));
+    QCOMPARE(window.DataSource1->rowCount(), 0);
+    window.TreeView1Click(window.TreeView1);
+    QCOMPARE(window.DataSource1->rowCount(), 600);
+}
+
 void AddDataTest::cancelledOrBlankChoiceMergesNothing_data() {
     QTest::addColumn<bool>("answered");
     QTest::addColumn<QString>("fileName");
@@ -216,8 +242,12 @@ void AddDataTest::cancelledOrBlankChoiceMergesNothing() {
                         "insert into FORUM_TOPICS (TOPIC_ID, FORUM_ID, CAT_ID, T_AUTHOR, t_subject) "
                         "values (7, 1, 1, 1, 'Hello');");
     const std::int64_t categories = w.Rows("FORUM_CATEGORY");
-    ListForumTopics(w.window->rs, w.window->ADOConnection1, ToNarrow("综合讨论"));
-    w.window->DataSource1->Reload();
+    // Listed as a click on the forum's node lists it: through the grid's window over the list.
+    QTreeWidgetItem* forum =
+        w.window->TreeView1->findItems(QStringLiteral("综合讨论"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QVERIFY(forum);
+    w.window->TreeView1->setCurrentItem(forum);
+    w.window->TreeView1Click(w.window->TreeView1);
     QCOMPARE(w.window->DataSource1->rowCount(), 1);
     QTest::mouseClick(w.window->inmdb, Qt::LeftButton);
     QCOMPARE(w.Texts(), QStringList{kSelectFile});

@@ -11,9 +11,14 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include "app/page_control.h"
 #include "app/radio_group.h"
 #include "app/topic_list_model.h"
+#include "archive/query.h"
+#include "archive/topic_list.h"
+#include "base/codepage.h"
 #include "browse/web_browser.h"
 #include "ui_test_support.h"
 
@@ -22,7 +27,8 @@ using namespace zenta::test;
 
 namespace {
 
-// Root > 编程语言 > (综合讨论 with two topics, 空论坛 without), and 大论坛 with 2,000 topics.
+// Root > 编程语言 > (综合讨论 with two topics, 空论坛 without), and 大论坛 with 2,001 topics, and
+// 300 more above and below them whose author has no member row (never listed).
 std::string Board() {
     std::string sql = R"(
 insert into FORUM_CATEGORY values (1, '编程语言', 0, 1, 0);
@@ -38,6 +44,10 @@ insert into FORUM_TOPICS (TOPIC_ID, FORUM_ID, CAT_ID, T_AUTHOR, t_subject, t_mes
   select 1000 + i, 3, 1, 2, 'big ' || i, 'message ' || i from n;
 insert into FORUM_TOPICS (TOPIC_ID, FORUM_ID, CAT_ID, T_AUTHOR, t_subject, t_message)
   values (5000, 3, 1, 2, 'long', replace(printf('%.5000c', '*'), '*', '长') || 'END');
+with recursive n(i) as (select 1 union all select i + 1 from n where i < 150)
+insert into FORUM_TOPICS (TOPIC_ID, FORUM_ID, CAT_ID, T_AUTHOR, t_subject, t_message)
+  select k, 3, 1, 99, 'big orphan ' || k, 'no member row' from (select 100 + i as k from n union all select 5000 + i from n);
+insert into topic_title_trigrams(topic_title_trigrams) values ('rebuild');
 )";
     return sql;
 }
@@ -78,6 +88,7 @@ private slots:
     void aSearchWithoutMatchShowsAnEmptyGridWhereAClickDoesNothing();
     void aFailedListingIsSilentAndAFailedSearchIsReported();
     void aLongListIsReadAsItComesIntoView();
+    void theScrollBarSpansTheWholeListAndItsEndShowsTheListsLastRows();
     void aRowIsShownByItsKeyWhateverItsType_data();
     void aRowIsShownByItsKeyWhateverItsType();
 };
@@ -213,8 +224,8 @@ void TopicListWindowTest::aLongListIsReadAsItComesIntoView() {
     ShowLegman(w);
     ClickNode(w, Node(w, QStringLiteral("大论坛")));
     QAbstractItemModel* grid = w.DBGrid1->model();
-    int first = grid->rowCount();
-    QVERIFY2(first > 0 && first < 2001, qPrintable(QString::number(first)));
+    // A forum's grid spans its whole list from the start; its rows are read as they come into view.
+    QCOMPARE(grid->rowCount(), 2001);
     // The grid keeps the start of a long message; its page shows all of it.
     QString start = grid->data(grid->index(0, 5)).toString();
     QVERIFY2(start.startsWith(QStringLiteral("长长")) && start.size() < 1000,
@@ -224,12 +235,70 @@ void TopicListWindowTest::aLongListIsReadAsItComesIntoView() {
     QVERIFY(loaded.wait(20000));
     QString page = PageText(w.listinfo);
     QVERIFY2(page.contains(QString(5000, QChar(0x957F)) + QStringLiteral("END")), qPrintable(page.left(200)));
-    for (int scrolls = 0; scrolls < 100 && grid->canFetchMore(QModelIndex()); ++scrolls) {
-        w.DBGrid1->scrollToBottom();
-        QCoreApplication::processEvents();
-    }
-    QCOMPARE(grid->rowCount(), 2001);
     QCOMPARE(grid->data(grid->index(2000, 0)).toString(), QStringLiteral("big 1"));
+}
+
+void TopicListWindowTest::theScrollBarSpansTheWholeListAndItsEndShowsTheListsLastRows() {
+    StartedWindow started(Board());
+    Tindex& w = *started.window;
+    ShowLegman(w);
+    QVERIFY(WaitForLoad(w.listinfo));
+    auto search = [&](int by, const QString& words) {
+        w.RadioGroup1->SetItemIndex(by);
+        w.Edit2->setText(words);
+        QTest::mouseClick(w.SpeedButton2, Qt::LeftButton);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> show;             // as the user asks for the list
+        std::function<void(Query& list)> fill;  // the same list from the core
+        bool atOnce;                            // whether its length is known before the first paint
+    } cases[] = {
+        {"a forum", [&] { ClickNode(w, Node(w, QStringLiteral("大论坛"))); },
+         [&](Query& list) { ListForumTopics(list, w.ADOConnection1, ToNarrow("大论坛")); }, true},
+        {"a title search", [&] { search(0, QStringLiteral("big")); },
+         [&](Query& list) { SearchTopics(list, w.ADOConnection1, SearchBy::Title, "big"); }, false},
+        {"an author search", [&] { search(1, QStringLiteral("Tom")); },
+         [&](Query& list) { SearchTopics(list, w.ADOConnection1, SearchBy::Author, "Tom"); }, false},
+    };
+    for (const Case& c : cases) {
+        QStringList titles;
+        {
+            Query list(&w.ADOConnection1);
+            c.fill(list);
+            for (; !list.Eof(); list.Next())
+                titles << QString::fromStdString(FromNarrow(list.FieldByName("Title").text()));
+        }
+        c.show();
+        QAbstractItemModel* grid = w.DBGrid1->model();
+        const int rows = static_cast<int>(titles.size());
+        if (c.atOnce) QCOMPARE(grid->rowCount(), rows);
+        QTRY_COMPARE(grid->rowCount(), rows);
+        QVERIFY2(rows >= 2000, c.what);
+
+        // The scroll bar spans every row (its range and a page, in rows or in pixels), and its
+        // handle dragged to the bottom of its groove reaches the list's end.
+        QScrollBar* bar = w.DBGrid1->verticalScrollBar();
+        QTRY_VERIFY2(bar->maximum() + bar->pageStep() >= rows, c.what);
+        bar->setValue(0);
+        const int x = bar->width() / 2;
+        QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(x, bar->width() + 2));
+        QTest::mouseMove(bar, QPoint(x, bar->height() / 2));
+        QTest::mouseMove(bar, QPoint(x, bar->height() + 50));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(x, bar->height() + 50));
+        QCOMPARE(bar->value(), bar->maximum());
+        const QModelIndex last = grid->index(rows - 1, 0);
+        QVERIFY2(w.DBGrid1->viewport()->rect().contains(w.DBGrid1->visualRect(last)), c.what);
+        for (int row = rows - 10; row < rows; ++row)
+            QCOMPARE(grid->data(grid->index(row, 0)).toString(), titles[row]);
+
+        // A click on the last row shows that topic.
+        QSignalSpy loaded(w.listinfo, &QWebEngineView::loadFinished);
+        ClickCell(w, rows - 1, 0);
+        QVERIFY(loaded.wait(20000));
+        QVERIFY2(PageText(w.listinfo).contains(titles.back() + QStringLiteral("->")), c.what);
+    }
+    QVERIFY(started.messages.messages.empty());
 }
 
 void TopicListWindowTest::aRowIsShownByItsKeyWhateverItsType_data() {

@@ -234,7 +234,7 @@ TEST_F(JetConversion, SkipsDeletedRowsAndFollowsMovedOnes) {
 TEST_F(JetConversion, CreatesTheReadersIndexes) {
     EXPECT_EQ(Value("sample-extra.mdb",
                     "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'"),
-              "7");
+              "8");
 }
 
 TEST_F(JetConversion, ReportsProgressUpToAllRows) {
