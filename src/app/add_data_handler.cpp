@@ -111,6 +111,10 @@ void Tindex::AddData(const std::string& fileName) {
     }
     ShowMessage(kCollecting);
     std::vector<TableCopy> copies;
+    // The topic list is closed before the merge writes: an open list holds the archive as it
+    // was when it opened, and the writes could not go past that (the grid stays empty).
+    rs.Close();
+    DataSource1->Reload();
     // A content search's worker would list the archive as it was.
     StopContentRanking();
     {

@@ -424,7 +424,7 @@ void ContentSearchWindowTest::theBestTopicsShowAtOnceThenEveryMatchInPlace() {
     // A forum's list, read in part, is open in the grid while the index is built; the search
     // sees the index built.
     ClickForum(w, QStringLiteral("综合讨论"));
-    QVERIFY(w.DataSource1->canFetchMore({}));
+    QVERIFY(w.rs.Active() && !w.rs.Eof());
     QVERIFY(BuildIndex(w));
     const std::vector<qint64> ranked = Ranked(w, "alpha");
     QCOMPARE(ranked.size(), size_t{600});
