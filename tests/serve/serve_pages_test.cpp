@@ -68,6 +68,16 @@ std::string Inflated(const std::string& gzip) {
     return out;
 }
 
+// The small board with 120 more topics in forum 1, 1001 to 1120, titled "第<i> 问题 100% a_b"
+// and by two authors in turn; `message` is each one's message, an expression of i.
+std::string WithManyTopics(const std::string& message) {
+    return std::string(test::kTopicBoardSql) +
+           "INSERT INTO FORUM_TOPICS (TOPIC_ID, FORUM_ID, CAT_ID, T_AUTHOR, t_subject, t_date, t_message) "
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
+           "SELECT 1000 + i, 1, 1, 1 + (i % 2) * 5, '第' || i || ' 问题 100% a_b', '20040101', " +
+           message + " FROM n;";
+}
+
 class ServePages : public ::testing::Test {
 protected:
     // Follows the next-page links from `first`, checking each previous-page link on the way
@@ -151,13 +161,7 @@ TEST_F(ServePages, SearchesAndPagedListingsGiveTheCommandLinesRowsInOrder) {
     // The small board, with 120 more topics in one forum so that its listing runs to three
     // pages, and titles that the searches below page through as well.
     std::string archive = dir_.File("board.mdb");
-    std::string more = test::kTopicBoardSql;
-    more +=
-        "INSERT INTO FORUM_TOPICS (TOPIC_ID, FORUM_ID, CAT_ID, T_AUTHOR, t_subject, t_date, t_message) "
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
-        "SELECT 1000 + i, 1, 1, 1 + (i % 2) * 5, '第' || i || ' 问题 100% a_b', '20040101', "
-        "printf('%.*c', 200 + i, '啊') FROM n;";
-    test::MakeArchive(archive, more);
+    test::MakeArchive(archive, WithManyTopics("printf('%.*c', 200 + i, '啊')"));
     test::ServedArchive served(archive);
 
     Rows listed = WalkPages(served, "/forum?caption=" + serve::EncodeUrlComponent("Delphi 基础"));
@@ -184,12 +188,8 @@ TEST_F(ServePages, AContentSearchGivesTheCommandLinesRankedRowsAndSnippets) {
     // The small board with 120 topics whose titles hold "问题", and a reply "answer 问题" to every
     // third, so that the ranking mixes titles and replies over three pages.
     std::string archive = dir_.File("board.mdb");
-    std::string more = test::kTopicBoardSql;
+    std::string more = WithManyTopics("printf('%.*c', i % 7, '啊')");
     more +=
-        "INSERT INTO FORUM_TOPICS (TOPIC_ID, FORUM_ID, CAT_ID, T_AUTHOR, t_subject, t_date, t_message) "
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
-        "SELECT 1000 + i, 1, 1, 1 + (i % 2) * 5, '第' || i || ' 问题 100% a_b', '20040101', "
-        "printf('%.*c', i % 7, '啊') FROM n;"
         "INSERT INTO FORUM_REPLY (REPLY_ID, TOPIC_ID, R_AUTHOR, R_MESSAGE, R_DATE) "
         "WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 3 FROM n WHERE i < 120) "
         "SELECT 100 + i, 1000 + i, 1, 'an answer 问题 here', '20040102' FROM n;";
