@@ -13,6 +13,8 @@ namespace zenta {
 namespace {
 
 const QByteArray kScheme = QByteArrayLiteral("zenta-page");
+// From this size on a page is shown by a renderer of its own.
+constexpr qsizetype kOwnRendererBytes = 512 * 1024;
 
 struct Page {
     QByteArray bytes;
@@ -59,12 +61,15 @@ void InstallPageScheme(QWebEngineProfile* profile) {
 QUrl PutPage(QByteArray bytes, QByteArray contentType) {
     static quint64 serial = 0;
     const QString path = "/" + QString::number(++serial);
+    const bool large = bytes.size() >= kOwnRendererBytes;
     Pages().insert(path, Page{std::move(bytes), std::move(contentType)});
     QUrl address;
     address.setScheme(QString::fromLatin1(kScheme));
     // One host for every page keeps them in one origin, so the engine keeps its renderer
-    // instead of starting a fresh one for each page (tens of milliseconds a page).
-    address.setHost(QStringLiteral("memory"));
+    // instead of starting a fresh one for each page (tens of milliseconds a page). A large page
+    // gets a host of its own: a renderer of its own, ended with all it holds once the view
+    // moves on, where a shared one kept the garbage of each large document until it collected.
+    address.setHost(large ? QStringLiteral("page%1").arg(serial) : QStringLiteral("memory"));
     address.setPath(path);
     return address;
 }
