@@ -47,6 +47,17 @@ def window(key):
     return statistics.median(values) if values else None
 
 
+topic_view_runs = []
+topic_view_path = os.path.join(results, "bench_topic_view.jsonl")
+if os.path.exists(topic_view_path):
+    topic_view_runs = [json.loads(line) for line in open(topic_view_path) if line.startswith("{")]
+
+
+def topic_view(key):
+    values = [run[key] for run in topic_view_runs if key in run]
+    return statistics.median(values) if values else None
+
+
 serve_path = os.path.join(results, "bench_serve.json")
 serve = json.load(open(serve_path)) if os.path.exists(serve_path) else {}
 
@@ -114,10 +125,17 @@ for key, words, scan, index in (("title_common", "title \"数据库\"", "BareLik
 row("Jet `like '%Kylix%'` title statement walked to its end (engine layer)", ms("TitleLikeScan"),
     anchor="bare SQLite `like` count of the column", anchor_value=ms("BareLikeScan/title_kylix"))
 replies = counter("BusiestTopicPage", "replies")
-row(f"Topic page of {int(replies or 0):,} replies: build (core)", ms("BusiestTopicPage"))
-row("Topic page: row click until the info view reports it loaded (window)", window("page_loaded_ms"),
-    anchor="the engine alone loading the same page from a file", anchor_value=window("page_file_ms"),
-    goal="< 300 ms", meets=under(300))
+row(f"Topic page of {int(replies or 0):,} replies: build (core)", ms("BusiestTopicPage"), goal="< 15 ms",
+    meets=under(15))
+row(f"Topic of {int(replies or 0):,} replies: click until its first screen is painted (title and first replies on "
+    "screen)", topic_view("page_first_paint_ms"), goal="< 300 ms", meets=under(300))
+row(f"Topic of {int(replies or 0):,} replies: click until the info view reports it loaded",
+    topic_view("page_loaded_ms"), anchor="the engine alone loading the same bytes from a file",
+    anchor_value=topic_view("page_file_ms"), goal="<= 1.0x the anchor", meets=within(1.0))
+row(f"Window and engine processes together (proportional sizes), after the {int(replies or 0):,}-reply page is "
+    "shown 20 times among 200 ordinary pages", topic_view("browsing_MB"), "MB", goal="< 500 MB", meets=under(500))
+row("Same: growth over the last 10 showings (the highest of them over the 10th)", topic_view("browsing_growth_MB"),
+    "MB", goal="none (< 10 MB)", meets=under(10))
 row("Browsing: peak memory of the window's process (start-up, listing, scrolling, topic pages)",
     window("browse_peak_MB"), "MB", goal="< 400 MB", meets=under(400))
 row("Browsing: resident memory of the web engine's own processes, after the topic pages", window("engine_MB"), "MB")

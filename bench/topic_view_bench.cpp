@@ -3,8 +3,9 @@
 // first reply rows on screen, as grabbed from the view) and until the view reports the page
 // loaded, beside the engine alone loading the same bytes from a file; then the memory of the
 // window and the engine's processes while the busiest page is shown 20 times among 200
-// ordinary pages. Prints one JSON object; run it with QT_QPA_PLATFORM=offscreen (and, as
-// root, QTWEBENGINE_DISABLE_SANDBOX=1).
+// ordinary pages. Medians of five; the first showing after start-up is also given alone.
+// Prints one JSON object (each sample and each process's memory go to stderr); run it with
+// QT_QPA_PLATFORM=offscreen (and, as root, QTWEBENGINE_DISABLE_SANDBOX=1).
 #include <QApplication>
 #include <QImage>
 #include <QSignalSpy>
@@ -81,24 +82,38 @@ std::vector<Process> Family() {
     return family;
 }
 
-// The proportional set size of a process in MB: shared pages counted once over the family.
-double PssMegabytes(pid_t process) {
+// A process's memory in MB from its smaps_rollup: its proportional set size (shared pages
+// divided among the processes sharing them) and its private pages alone.
+struct Memory {
+    double proportional = 0;
+    double own = 0;
+};
+
+Memory MemoryOf(pid_t process) {
+    Memory memory;
     std::ifstream rollup("/proc/" + std::to_string(process) + "/smaps_rollup");
-    for (std::string line; std::getline(rollup, line);)
-        if (line.rfind("Pss:", 0) == 0) return std::stod(line.substr(4)) / 1024;
-    return 0;
+    for (std::string line; std::getline(rollup, line);) {
+        const auto kilobytes = [&line] { return std::stod(line.substr(line.find(':') + 1)) / 1024; };
+        if (line.rfind("Pss:", 0) == 0) memory.proportional = kilobytes();
+        if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0) memory.own += kilobytes();
+    }
+    return memory;
 }
 
-// The window's and the engine's memory now; the share of each kind of process to stderr.
-double FamilyMegabytes(const char* moment) {
-    double total = 0;
+// The window's and the engine's memory now; each process's share to stderr. The proportional
+// sum moves when processes outside (other programs on the libraries) come and go; the private
+// sum does not, so growth is read from it.
+Memory FamilyMemory(const std::string& moment) {
+    Memory total;
     std::cerr << moment << ":";
     for (const Process& process : Family()) {
-        const double megabytes = PssMegabytes(process.id);
-        total += megabytes;
-        std::cerr << " " << process.kind << "=" << static_cast<int>(megabytes);
+        const Memory memory = MemoryOf(process.id);
+        total.proportional += memory.proportional;
+        total.own += memory.own;
+        std::cerr << " " << process.kind << "=" << static_cast<int>(memory.proportional);
     }
-    std::cerr << " total=" << static_cast<int>(total) << "\n";
+    std::cerr << " total=" << static_cast<int>(total.proportional) << " private=" << static_cast<int>(total.own)
+              << "\n";
     return total;
 }
 
@@ -155,7 +170,7 @@ int main(int argc, char** argv) {
     window.PageControl1->setCurrentWidget(window.TabSheet2);
     if (loaded.isEmpty() && !loaded.wait(20000)) return 1;  // the page navigated at start-up
     const zenta::Value busiest = zenta::Value::Integer(board.facts.busiestTopic);
-    const double startMegabytes = FamilyMegabytes("start");
+    const double startMegabytes = FamilyMemory("start").proportional;
 
     // The first screen: ShowTopic until the grabbed view shows the title and the first replies.
     std::vector<double> firstPaints;
@@ -218,7 +233,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove(file);
 
     // Browsing: 200 ordinary topics, the busiest after every tenth; memory after each busiest.
-    std::vector<double> afterBusiest;
+    std::vector<Memory> afterBusiest;
     for (int i = 1; i <= 200; ++i) {
         loaded.clear();
         // Ordinary topics spread over the board; a key with no topic row gives way to the next.
@@ -227,16 +242,24 @@ int main(int argc, char** argv) {
         if (i % 10 != 0) continue;
         loaded.clear();
         if (!window.ShowTopic(busiest) || !loaded.wait(60000)) return 1;
-        afterBusiest.push_back(FamilyMegabytes(("busiest shown " + std::to_string(i / 10)).c_str()));
+        afterBusiest.push_back(FamilyMemory("busiest shown " + std::to_string(i / 10)));
     }
     // What the engine frees it frees when it collects, so the figure after a showing swings;
     // growth is the highest of the last ten over the tenth.
-    const double lastTen = *std::max_element(afterBusiest.begin() + 10, afterBusiest.end());
+    double lastTen = 0;
+    for (auto memory = afterBusiest.begin() + 10; memory != afterBusiest.end(); ++memory)
+        lastTen = std::max(lastTen, memory->own);
 
-    std::cout << "{\"page_first_paint_ms\":" << Median(firstPaints) << ",\"page_loaded_ms\":" << Median(pages)
+    for (const auto& [name, samples] : {std::pair{"first paints", firstPaints}, {"loads", pages}, {"file loads", filePages}}) {
+        std::cerr << name << ":";
+        for (double sample : samples) std::cerr << " " << static_cast<int>(sample);
+        std::cerr << "\n";
+    }
+    std::cout << "{\"page_first_paint_ms\":" << Median(firstPaints)
+              << ",\"page_first_paint_first_ms\":" << firstPaints.front() << ",\"page_loaded_ms\":" << Median(pages)
               << ",\"page_file_ms\":" << Median(filePages) << ",\"start_MB\":" << startMegabytes
-              << ",\"browsing_MB\":" << afterBusiest.back() << ",\"browsing_last_ten_max_MB\":" << lastTen
-              << ",\"browsing_growth_MB\":" << lastTen - afterBusiest[9]
-              << "}\n";
+              << ",\"browsing_MB\":" << afterBusiest.back().proportional
+              << ",\"browsing_private_MB\":" << afterBusiest.back().own
+              << ",\"browsing_growth_MB\":" << lastTen - afterBusiest[9].own << "}\n";
     return 0;
 }
