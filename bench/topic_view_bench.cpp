@@ -3,7 +3,7 @@
 // first reply rows on screen, as grabbed from the view) and until the view reports the page
 // loaded, beside the engine alone loading the same bytes from a file; then the memory of the
 // window and the engine's processes while the busiest page is shown 20 times among 200
-// ordinary pages. Medians of five; the first showing after start-up is also given alone.
+// ordinary pages. Medians (of seven first paints, five loads); the first showing after start-up is also given alone.
 // Prints one JSON object (each sample and each process's memory go to stderr); run it with
 // QT_QPA_PLATFORM=offscreen (and, as root, QTWEBENGINE_DISABLE_SANDBOX=1).
 #include <QApplication>
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
 
     // The first screen: ShowTopic until the grabbed view shows the title and the first replies.
     std::vector<double> firstPaints;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 7; ++i) {
         if (!ShowBlank(window.listinfo, loaded)) return 1;
         loaded.clear();
         const auto start = Clock::now();
@@ -234,23 +234,29 @@ int main(int argc, char** argv) {
 
     // Browsing: 200 ordinary topics, the busiest after every tenth; memory after each busiest.
     std::vector<Memory> afterBusiest;
+    std::vector<double> ordinary, afterBig;  // ordinary pages' loads, apart those right after the busiest
     for (int i = 1; i <= 200; ++i) {
         loaded.clear();
+        const auto start = Clock::now();
         // Ordinary topics spread over the board; a key with no topic row gives way to the next.
         for (std::int64_t id = i * 1000; !window.ShowTopic(zenta::Value::Integer(id));) ++id;
         if (!loaded.wait(20000)) return 1;
+        (i > 10 && i % 10 == 1 ? afterBig : ordinary).push_back(MillisecondsSince(start));
         if (i % 10 != 0) continue;
         loaded.clear();
         if (!window.ShowTopic(busiest) || !loaded.wait(60000)) return 1;
         afterBusiest.push_back(FamilyMemory("busiest shown " + std::to_string(i / 10)));
     }
-    // What the engine frees it frees when it collects, so the figure after a showing swings;
-    // growth is the highest of the last ten over the tenth.
-    double lastTen = 0;
-    for (auto memory = afterBusiest.begin() + 10; memory != afterBusiest.end(); ++memory)
-        lastTen = std::max(lastTen, memory->own);
+    // What the engine frees it frees when it collects, so the figure after one showing swings:
+    // growth is the median of the last five showings over that of the five up to the tenth.
+    const auto ownMedian = [&afterBusiest](int from) {
+        std::vector<double> own;
+        for (int i = from; i < from + 5; ++i) own.push_back(afterBusiest[i].own);
+        return Median(own);
+    };
 
-    for (const auto& [name, samples] : {std::pair{"first paints", firstPaints}, {"loads", pages}, {"file loads", filePages}}) {
+    for (const auto& [name, samples] : {std::pair{"first paints", firstPaints}, {"loads", pages},
+                                        {"file loads", filePages}, {"after the busiest", afterBig}}) {
         std::cerr << name << ":";
         for (double sample : samples) std::cerr << " " << static_cast<int>(sample);
         std::cerr << "\n";
@@ -260,6 +266,8 @@ int main(int argc, char** argv) {
               << ",\"page_file_ms\":" << Median(filePages) << ",\"start_MB\":" << startMegabytes
               << ",\"browsing_MB\":" << afterBusiest.back().proportional
               << ",\"browsing_private_MB\":" << afterBusiest.back().own
-              << ",\"browsing_growth_MB\":" << lastTen - afterBusiest[9].own << "}\n";
+              << ",\"browsing_growth_MB\":" << ownMedian(15) - ownMedian(5)
+              << ",\"ordinary_page_ms\":" << Median(ordinary) << ",\"page_after_busiest_ms\":" << Median(afterBig)
+              << "}\n";
     return 0;
 }

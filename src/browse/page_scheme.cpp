@@ -13,8 +13,6 @@ namespace zenta {
 namespace {
 
 const QByteArray kScheme = QByteArrayLiteral("zenta-page");
-// From this size on a page is shown by a renderer of its own.
-constexpr qsizetype kOwnRendererBytes = 512 * 1024;
 
 struct Page {
     QByteArray bytes;
@@ -58,18 +56,18 @@ void InstallPageScheme(QWebEngineProfile* profile) {
     profile->installUrlSchemeHandler(kScheme, new PageSchemeHandler(profile));
 }
 
-QUrl PutPage(QByteArray bytes, QByteArray contentType) {
+QUrl PutPage(QByteArray bytes, QByteArray contentType, bool newRenderer) {
     static quint64 serial = 0;
+    static quint64 generation = 0;
+    if (newRenderer) ++generation;
     const QString path = "/" + QString::number(++serial);
-    const bool large = bytes.size() >= kOwnRendererBytes;
     Pages().insert(path, Page{std::move(bytes), std::move(contentType)});
     QUrl address;
     address.setScheme(QString::fromLatin1(kScheme));
     // One host for every page keeps them in one origin, so the engine keeps its renderer
-    // instead of starting a fresh one for each page (tens of milliseconds a page). A large page
-    // gets a host of its own: a renderer of its own, ended with all it holds once the view
-    // moves on, where a shared one kept the garbage of each large document until it collected.
-    address.setHost(large ? QStringLiteral("page%1").arg(serial) : QStringLiteral("memory"));
+    // instead of starting a fresh one for each page (tens of milliseconds a page); a new host
+    // is a new origin, shown by a new renderer.
+    address.setHost(generation == 0 ? QStringLiteral("memory") : QStringLiteral("memory%1").arg(generation));
     address.setPath(path);
     return address;
 }

@@ -2,7 +2,6 @@
 // document the view holds is the one the engine makes of `zenta-cli page`'s bytes read from
 // a file; the pages around it still show, each in turn.
 #include <QSignalSpy>
-#include <QTimer>
 #include <QWebEngineSettings>
 
 #include <fstream>
@@ -29,21 +28,6 @@ insert into FORUM_REPLY select i, 10, 1,
   '第' || i || '楼：回复正文' || char(13, 10) || '第二行　[url]#r' || i || '[/url] 结尾' || i,
   printf('2003%04d', i), 1 from n;
 )";
-}
-
-// The document as the engine serializes it.
-QString PageHtml(WebBrowser* view) {
-    QString html;
-    bool done = false;
-    QEventLoop loop;
-    view->page()->toHtml([&](const QString& result) {
-        html = result;
-        done = true;
-        loop.quit();
-    });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    if (!done) loop.exec();
-    return html;
 }
 
 }  // namespace
