@@ -138,8 +138,8 @@ row(f"Topic of {int(replies or 0):,} replies: click until the info view reports 
     anchor_value=topic_view("page_file_ms"), goal="<= 1.0x the anchor", meets=within(1.0))
 row(f"Window and engine processes together (proportional sizes), after the {int(replies or 0):,}-reply page is "
     "shown 20 times among 200 ordinary pages", topic_view("browsing_MB"), "MB", goal="< 500 MB", meets=under(500))
-row("Same: growth of their private memory over the last 10 showings (median of the last 5 over that of the 6th to "
-    "10th)",
+row("Same: growth of their anonymous memory over the last 10 showings (median of the last 5 over that of the 6th "
+    "to 10th)",
     topic_view("browsing_growth_MB"), "MB", goal="none (< 10 MB)", meets=under(10))
 row("Browsing: peak memory of the window's process (start-up, listing, scrolling, topic pages)",
     window("browse_peak_MB"), "MB", goal="< 400 MB", meets=under(400))

@@ -83,10 +83,11 @@ std::vector<Process> Family() {
 }
 
 // A process's memory in MB from its smaps_rollup: its proportional set size (shared pages
-// divided among the processes sharing them) and its private pages alone.
+// divided among the processes sharing them), and the part of it that is anonymous (heaps, what
+// a page leaves behind), which no program outside shares.
 struct Memory {
     double proportional = 0;
-    double own = 0;
+    double anonymous = 0;
 };
 
 Memory MemoryOf(pid_t process) {
@@ -95,24 +96,24 @@ Memory MemoryOf(pid_t process) {
     for (std::string line; std::getline(rollup, line);) {
         const auto kilobytes = [&line] { return std::stod(line.substr(line.find(':') + 1)) / 1024; };
         if (line.rfind("Pss:", 0) == 0) memory.proportional = kilobytes();
-        if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0) memory.own += kilobytes();
+        if (line.rfind("Pss_Anon:", 0) == 0) memory.anonymous = kilobytes();
     }
     return memory;
 }
 
 // The window's and the engine's memory now; each process's share to stderr. The proportional
-// sum moves when processes outside (other programs on the libraries) come and go; the private
-// sum does not, so growth is read from it.
+// sum moves when other programs on the machine map the same libraries; the anonymous part does
+// not, so growth is read from it.
 Memory FamilyMemory(const std::string& moment) {
     Memory total;
     std::cerr << moment << ":";
     for (const Process& process : Family()) {
         const Memory memory = MemoryOf(process.id);
         total.proportional += memory.proportional;
-        total.own += memory.own;
+        total.anonymous += memory.anonymous;
         std::cerr << " " << process.kind << "=" << static_cast<int>(memory.proportional);
     }
-    std::cerr << " total=" << static_cast<int>(total.proportional) << " private=" << static_cast<int>(total.own)
+    std::cerr << " total=" << static_cast<int>(total.proportional) << " anonymous=" << static_cast<int>(total.anonymous)
               << "\n";
     return total;
 }
@@ -249,10 +250,10 @@ int main(int argc, char** argv) {
     }
     // What the engine frees it frees when it collects, so the figure after one showing swings:
     // growth is the median of the last five showings over that of the five up to the tenth.
-    const auto ownMedian = [&afterBusiest](int from) {
-        std::vector<double> own;
-        for (int i = from; i < from + 5; ++i) own.push_back(afterBusiest[i].own);
-        return Median(own);
+    const auto anonymousMedian = [&afterBusiest](int from) {
+        std::vector<double> anonymous;
+        for (int i = from; i < from + 5; ++i) anonymous.push_back(afterBusiest[i].anonymous);
+        return Median(anonymous);
     };
 
     for (const auto& [name, samples] : {std::pair{"first paints", firstPaints}, {"loads", pages},
@@ -265,8 +266,8 @@ int main(int argc, char** argv) {
               << ",\"page_first_paint_first_ms\":" << firstPaints.front() << ",\"page_loaded_ms\":" << Median(pages)
               << ",\"page_file_ms\":" << Median(filePages) << ",\"start_MB\":" << startMegabytes
               << ",\"browsing_MB\":" << afterBusiest.back().proportional
-              << ",\"browsing_private_MB\":" << afterBusiest.back().own
-              << ",\"browsing_growth_MB\":" << ownMedian(15) - ownMedian(5)
+              << ",\"browsing_anonymous_MB\":" << afterBusiest.back().anonymous
+              << ",\"browsing_growth_MB\":" << anonymousMedian(15) - anonymousMedian(5)
               << ",\"ordinary_page_ms\":" << Median(ordinary) << ",\"page_after_busiest_ms\":" << Median(afterBig)
               << "}\n";
     return 0;
