@@ -173,36 +173,34 @@ int main(int argc, char** argv) {
     const zenta::Value busiest = zenta::Value::Integer(board.facts.busiestTopic);
     const double startMegabytes = FamilyMemory("start").proportional;
 
-    // The first screen: ShowTopic until the grabbed view shows the title and the first replies.
-    std::vector<double> firstPaints;
-    for (int i = 0; i < 7; ++i) {
-        if (!ShowBlank(window.listinfo, loaded)) return 1;
-        loaded.clear();
-        const auto start = Clock::now();
-        if (!window.ShowTopic(busiest)) return 1;
+    // The busiest topic shown `times` times after a blank page: the milliseconds from ShowTopic
+    // until `shown` says so, each time; empty when it never does.
+    const auto timeShowings = [&](int times, const auto& shown) {
+        std::vector<double> samples;
+        for (int i = 0; i < times; ++i) {
+            if (!ShowBlank(window.listinfo, loaded)) return std::vector<double>{};
+            loaded.clear();
+            const auto start = Clock::now();
+            if (!window.ShowTopic(busiest) || !shown(start)) return std::vector<double>{};
+            samples.push_back(MillisecondsSince(start));
+            if (loaded.isEmpty() && !loaded.wait(60000)) return std::vector<double>{};
+        }
+        return samples;
+    };
+    // The first screen: until the grabbed view shows the title and the first replies.
+    const std::vector<double> firstPaints = timeShowings(7, [&](Clock::time_point start) {
         while (!ShowsTopicTop(window.listinfo)) {
-            if (MillisecondsSince(start) > 60000) {
-                std::cerr << "the topic page's first screen never showed\n";
-                return 1;
-            }
+            if (MillisecondsSince(start) > 60000) return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         }
-        firstPaints.push_back(MillisecondsSince(start));
-        if (loaded.isEmpty() && !loaded.wait(60000)) return 1;
-    }
-
-    // The whole page: ShowTopic until the view reports it loaded, nothing grabbed meanwhile.
-    std::vector<double> pages;
-    for (int i = 0; i < 5; ++i) {
-        if (!ShowBlank(window.listinfo, loaded)) return 1;
-        loaded.clear();
-        const auto start = Clock::now();
-        if (!window.ShowTopic(busiest)) return 1;
-        if (!loaded.wait(60000) || !loaded.constFirst().constFirst().toBool()) {
-            std::cerr << "the topic page did not load\n";
-            return 1;
-        }
-        pages.push_back(MillisecondsSince(start));
+        return true;
+    });
+    // The whole page: until the view reports it loaded, nothing grabbed meanwhile.
+    const std::vector<double> pages = timeShowings(
+        5, [&](Clock::time_point) { return loaded.wait(60000) && loaded.constFirst().constFirst().toBool(); });
+    if (firstPaints.empty() || pages.empty()) {
+        std::cerr << "the topic page did not show\n";
+        return 1;
     }
 
     // The anchor: the engine alone loading the same bytes from a file, in a plain view.
