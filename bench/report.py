@@ -36,15 +36,28 @@ for program in ("bench_archive", "bench_topics", "bench_content", "bench_import"
                 "bench_info_view"):
     bench.update(medians(program))
 
-window_runs = []
-window_path = os.path.join(results, "bench_window.jsonl")
-if os.path.exists(window_path):
-    window_runs = [json.loads(line) for line in open(window_path) if line.startswith("{")]
+
+def runs(name):
+    """The JSON objects one program printed a run each (bench/run starts it several times)."""
+    path = os.path.join(results, name + ".jsonl")
+    return [json.loads(line) for line in open(path) if line.startswith("{")] if os.path.exists(path) else []
+
+
+def median_of(runs_, key):
+    values = [run[key] for run in runs_ if key in run]
+    return statistics.median(values) if values else None
+
+
+window_runs = runs("bench_window")
+topic_view_runs = runs("bench_topic_view")
 
 
 def window(key):
-    values = [run[key] for run in window_runs if key in run]
-    return statistics.median(values) if values else None
+    return median_of(window_runs, key)
+
+
+def topic_view(key):
+    return median_of(topic_view_runs, key)
 
 
 serve_path = os.path.join(results, "bench_serve.json")
@@ -135,10 +148,20 @@ for key, words, scan, index in (("title_common", "title \"数据库\"", "BareLik
 row("Jet `like '%Kylix%'` title statement walked to its end (engine layer)", ms("TitleLikeScan"),
     anchor="bare SQLite `like` count of the column", anchor_value=ms("BareLikeScan/title_kylix"))
 replies = counter("BusiestTopicPage", "replies")
-row(f"Topic page of {int(replies or 0):,} replies: build (core)", ms("BusiestTopicPage"))
-row("Topic page: row click until the info view reports it loaded (window)", window("page_loaded_ms"),
-    anchor="the engine alone loading the same page from a file", anchor_value=window("page_file_ms"),
-    goal="< 300 ms", meets=under(300))
+row(f"Topic page of {int(replies or 0):,} replies: build (core)", ms("BusiestTopicPage"), goal="< 15 ms",
+    meets=under(15))
+row(f"Topic of {int(replies or 0):,} replies: click until its first screen is painted (title and first replies on "
+    "screen)", topic_view("page_first_paint_ms"), goal="< 300 ms", meets=under(300))
+row("Same, the first such page after start-up", topic_view("page_first_paint_first_ms"), goal="< 300 ms",
+    meets=under(300))
+row(f"Topic of {int(replies or 0):,} replies: click until the info view reports it loaded",
+    topic_view("page_loaded_ms"), anchor="the engine alone loading the same bytes from a file",
+    anchor_value=topic_view("page_file_ms"), goal="<= 1.0x the anchor", meets=within(1.0))
+row(f"Window and engine processes together (proportional sizes), after the {int(replies or 0):,}-reply page is "
+    "shown 20 times among 200 ordinary pages", topic_view("browsing_MB"), "MB", goal="< 500 MB", meets=under(500))
+row("Same: growth of their anonymous memory over the last 10 showings (median of the last 5 over that of the 6th "
+    "to 10th)",
+    topic_view("browsing_growth_MB"), "MB", goal="none (< 10 MB)", meets=under(10))
 row("Browsing: peak memory of the window's process (start-up, listing, scrolling, topic pages)",
     window("browse_peak_MB"), "MB", goal="< 400 MB", meets=under(400))
 row("Browsing: resident memory of the web engine's own processes, after the topic pages", window("engine_MB"), "MB")

@@ -27,7 +27,11 @@ std::string TextOf(sqlite3_value* v) {
 }
 
 void ResultText(sqlite3_context* ctx, const std::string& text) {
-    sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    // Given up to its terminator, the engine keeps the result marked as terminated, so the next
+    // function that reads it as text does not copy it again to end it (a text holding a zero
+    // byte goes by its length).
+    const bool terminated = text.find('\0') == std::string::npos;
+    sqlite3_result_text(ctx, text.c_str(), terminated ? -1 : static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
 void Cstr(sqlite3_context* ctx, int, sqlite3_value** argv) {

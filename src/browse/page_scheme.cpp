@@ -56,15 +56,18 @@ void InstallPageScheme(QWebEngineProfile* profile) {
     profile->installUrlSchemeHandler(kScheme, new PageSchemeHandler(profile));
 }
 
-QUrl PutPage(QByteArray bytes, QByteArray contentType) {
+QUrl PutPage(QByteArray bytes, QByteArray contentType, bool newRenderer) {
     static quint64 serial = 0;
+    static quint64 generation = 0;
+    if (newRenderer) ++generation;
     const QString path = "/" + QString::number(++serial);
     Pages().insert(path, Page{std::move(bytes), std::move(contentType)});
     QUrl address;
     address.setScheme(QString::fromLatin1(kScheme));
     // One host for every page keeps them in one origin, so the engine keeps its renderer
-    // instead of starting a fresh one for each page (tens of milliseconds a page).
-    address.setHost(QStringLiteral("memory"));
+    // instead of starting a fresh one for each page (tens of milliseconds a page); a new host
+    // is a new origin, shown by a new renderer.
+    address.setHost(generation == 0 ? QStringLiteral("memory") : QStringLiteral("memory%1").arg(generation));
     address.setPath(path);
     return address;
 }

@@ -16,8 +16,10 @@ void RegisterPageScheme();
 // Serves the scheme's pages to the views of the profile (once per profile).
 void InstallPageScheme(QWebEngineProfile* profile);
 
-// Keeps the page under a fresh address until DropPage.
-QUrl PutPage(QByteArray bytes, QByteArray contentType);
+// Keeps the page under a fresh address until DropPage. Pages share one origin, so one
+// renderer; `newRenderer` starts a new origin for this page and those after it, shown by a
+// renderer that starts empty while the old one ends once no view shows its pages.
+QUrl PutPage(QByteArray bytes, QByteArray contentType, bool newRenderer = false);
 void DropPage(const QUrl& address);
 
 }  // namespace zenta

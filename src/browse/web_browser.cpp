@@ -13,6 +13,9 @@
 namespace zenta {
 namespace {
 
+// From this size on a page leaves enough behind in its renderer to start a new one after it.
+constexpr qsizetype kLargePageBytes = 512 * 1024;
+
 // The text the old control gave for a refused history move.
 const char* const kUnspecifiedError = "未指定的错误";
 
@@ -95,8 +98,14 @@ void WebBrowser::Stop() { stop(); }
 
 void WebBrowser::LoadPage(QByteArray bytes, QByteArray contentType) {
     navigated_ = true;
+    // A replaced large page leaves its renderer hundreds of megabytes to collect, which it does
+    // late: the page after one goes to a new renderer, and the old one ends with all it holds.
+    // The large page itself stays in the renderer at hand, whose start would delay its first
+    // screen.
+    const bool replacesLargePage = showsLargePage_;
+    showsLargePage_ = bytes.size() >= kLargePageBytes;
     if (!memoryPage_.isEmpty()) DropPage(memoryPage_);
-    memoryPage_ = PutPage(std::move(bytes), std::move(contentType));
+    memoryPage_ = PutPage(std::move(bytes), std::move(contentType), replacesLargePage);
     load(memoryPage_);
 }
 

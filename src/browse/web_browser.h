@@ -67,6 +67,7 @@ private:
     bool navigated_ = false;
     bool userNavigationOnly_ = false;
     QUrl memoryPage_;  // the in-memory page this view shows last, dropped when replaced
+    bool showsLargePage_ = false;  // whether that page is a large one
 };
 
 // Sends the view to an address given as text (through Navigate2); failures are raised.

@@ -1,7 +1,7 @@
 #include "render/topic_page.h"
 
 #include <array>
-#include <utility>
+#include <initializer_list>
 
 #include "archive/query.h"
 #include "base/codepage.h"
@@ -55,26 +55,42 @@ bool StartsCharacter(std::string_view text, size_t known, size_t at) {
     return run % 2 == 0;
 }
 
-// Writes `text` with each `pattern` on a character boundary replaced into `out` (its room kept
-// from earlier use); false, leaving `out` alone, when there is none, so the caller skips a copy.
-bool ReplaceInto(std::string_view text, std::string_view pattern, std::string_view replacement, std::string& out) {
-    size_t at = pattern.empty() ? std::string_view::npos : text.find(pattern);
-    if (at == std::string_view::npos) return false;
-    out.clear();
+struct Rule {
+    std::string_view pattern;
+    std::string_view replacement;
+};
+
+// `text` with each rule's pattern that starts on a character boundary replaced, in one scan
+// from the left, the rules tried in their order at each place. For the page's rules this is
+// what running them one after another over the whole text gives: no replacement holds a byte
+// a pattern starts with, and no two patterns can overlap, so a replacement neither makes nor
+// hides a later rule's match; and whole characters replaced by ASCII leave the characters
+// around them as they were.
+std::string ReplaceOnCharacters(std::string_view text, std::initializer_list<Rule> rules) {
+    bool starts[256] = {};
+    for (const Rule& rule : rules)
+        if (!rule.pattern.empty()) starts[static_cast<unsigned char>(rule.pattern[0])] = true;
+    std::string out;
     out.reserve(text.size() + text.size() / 8);
     size_t known = 0;   // a position known to start a character
     size_t copied = 0;  // text before this is in `out` already
-    for (; at != std::string_view::npos; at = text.find(pattern, known)) {
-        if (StartsCharacter(text, known, at)) {
-            out.append(text, copied, at - copied);
-            out += replacement;
-            known = copied = at + pattern.size();
-        } else {
-            known = at + 1;  // `at` is the second byte of a character
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (!starts[static_cast<unsigned char>(text[at])]) continue;
+        for (const Rule& rule : rules) {
+            if (rule.pattern.empty() || text.substr(at, rule.pattern.size()) != rule.pattern) continue;
+            if (StartsCharacter(text, known, at)) {
+                out.append(text, copied, at - copied);
+                out += rule.replacement;
+                known = copied = at + rule.pattern.size();
+                at = known - 1;
+            } else {
+                known = at + 1;  // `at` is the second byte of a character
+            }
+            break;
         }
     }
     out.append(text, copied, text.size() - copied);
-    return true;
+    return out;
 }
 
 }  // namespace
@@ -111,9 +127,7 @@ std::string GradeLabel(const Value& grade) {
 }
 
 std::string ReplaceAllOnCharacters(std::string_view text, std::string_view pattern, std::string_view replacement) {
-    std::string out;
-    if (!ReplaceInto(text, pattern, replacement, out)) out = text;
-    return out;
+    return ReplaceOnCharacters(text, {{pattern, replacement}});
 }
 
 std::string BuildTopicPage(const TopicRow& row, const std::vector<ReplyRow>& replies) {
@@ -149,16 +163,12 @@ std::string BuildTopicPage(const TopicRow& row, const std::vector<ReplyRow>& rep
     }
     page += "</table></body>";
 
-    const std::pair<std::string_view, std::string_view> passes[] = {
-        {"\r\n", "<br>"},       {Pieces().fullWidthSpace, "<br>"},
-        {"[img]", "<img src="}, {"[/img]", ">"},
-        {"[url]", "<a href="},  {"[/url]", "></a>"}};
-    // Each pass in turn, over what the one before made; two buffers take turns, and a pass
-    // that finds nothing copies nothing.
-    std::string other;
-    for (const auto& [pattern, replacement] : passes)
-        if (ReplaceInto(page, pattern, replacement, other)) page.swap(other);
-    return page;
+    return ReplaceOnCharacters(page, {{"\r\n", "<br>"},
+                                      {Pieces().fullWidthSpace, "<br>"},
+                                      {"[img]", "<img src="},
+                                      {"[/img]", ">"},
+                                      {"[url]", "<a href="},
+                                      {"[/url]", "></a>"}});
 }
 
 std::string MakeTopicPage(Connection& connection, const TopicRow& row) {

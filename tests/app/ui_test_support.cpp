@@ -68,11 +68,15 @@ bool WaitForLoad(WebBrowser* view, int timeoutMs) {
     return finished.wait(timeoutMs);
 }
 
-QString PageText(WebBrowser* view) {
+namespace {
+
+// What one of the page's asynchronous readers (toPlainText, toHtml) hands back; empty on a
+// time-out.
+QString ReadPage(WebBrowser* view, void (QWebEnginePage::*reader)(const std::function<void(const QString&)>&) const) {
     QString text;
     bool done = false;
     QEventLoop loop;
-    view->page()->toPlainText([&](const QString& result) {
+    (view->page()->*reader)([&](const QString& result) {
         text = result;
         done = true;
         loop.quit();
@@ -81,5 +85,11 @@ QString PageText(WebBrowser* view) {
     if (!done) loop.exec();
     return text;
 }
+
+}  // namespace
+
+QString PageText(WebBrowser* view) { return ReadPage(view, &QWebEnginePage::toPlainText); }
+
+QString PageHtml(WebBrowser* view) { return ReadPage(view, &QWebEnginePage::toHtml); }
 
 }  // namespace zenta::test

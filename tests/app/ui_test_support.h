@@ -56,6 +56,8 @@ void ClickForum(Tindex& window, const QString& caption);
 bool WaitForLoad(WebBrowser* view, int timeoutMs = 20000);
 // The page's text as the engine has it (no script needed); empty on a time-out.
 QString PageText(WebBrowser* view);
+// The document as the engine serializes it; empty on a time-out.
+QString PageHtml(WebBrowser* view);
 
 }  // namespace zenta::test
 

@@ -1,5 +1,6 @@
 // The narrow code page: GBK texts keep their bytes, nothing outside GBK is lost.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include "base/codepage.h"
 #include "base/trim.h"
@@ -23,6 +24,73 @@ TEST(Codepage, InvalidBytesBecomeQuestionMarksInsteadOfFailing) {
                        "b"),
               "a?b");
     EXPECT_EQ(FromNarrow("a\xFF"), "a?");
+}
+
+// iconv's own conversion, '?' for each byte it cannot take: what ToNarrow gives, however fast.
+std::string IconvNarrow(const std::string& utf8) {
+    iconv_t cd = iconv_open("GB18030", "UTF-8");
+    std::string out;
+    char* src = const_cast<char*>(utf8.data());
+    size_t left = utf8.size();
+    while (left > 0) {
+        char buffer[64];
+        char* dst = buffer;
+        size_t room = sizeof buffer;
+        const size_t rc = iconv(cd, &src, &left, &dst, &room);
+        out.append(buffer, static_cast<size_t>(dst - buffer));
+        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+            out.push_back('?');
+            ++src;
+            --left;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+std::string Utf8Of(char32_t code) {
+    std::string text;
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | code >> 6);
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += static_cast<char>(0xE0 | code >> 12);
+        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | code >> 18);
+        text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return text;
+}
+
+TEST(Codepage, EveryCharacterOfThePlaneHasIconvsBytes) {
+    // Each character alone (the first meeting fills the table) and again inside a text.
+    for (char32_t code = 0x80; code < 0x10000; ++code) {
+        if (code >= 0xD800 && code <= 0xDFFF) continue;
+        const std::string utf8 = Utf8Of(code);
+        ASSERT_EQ(ToNarrow(utf8), IconvNarrow(utf8)) << std::hex << static_cast<std::uint32_t>(code);
+        ASSERT_EQ(ToNarrow("a" + utf8 + utf8 + "bc"), IconvNarrow("a" + utf8 + utf8 + "bc"))
+            << std::hex << static_cast<std::uint32_t>(code);
+    }
+}
+
+TEST(Codepage, MalformedAndDistantTextsConvertAsIconvDoes) {
+    const std::string cases[] = {
+        "啊\xE5\x95",              // cut off at the end
+        "啊\xE5x啊",                // cut off inside
+        "\xC0\xAF overlong",       // an overlong '/'
+        "\xED\xA0\x80 surrogate",  // a surrogate
+        "\xF0\xA0\x80\x80 ext-B 啊", // beyond the plane
+        "\x80 a trail byte alone, then 啊",
+        "ASCII run longer than eight bytes, then 啊, then more ASCII",
+    };
+    for (const std::string& utf8 : cases) EXPECT_EQ(ToNarrow(utf8), IconvNarrow(utf8)) << utf8;
 }
 
 TEST(Codepage, AStartEndsBetweenCharacters) {

@@ -1,6 +1,10 @@
 // The topic page: exact bytes of every piece, the labels, the conversions and the replies.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <utility>
+
 #include "archive/connection.h"
 #include "base/codepage.h"
 #include "base/errors.h"
@@ -151,6 +155,49 @@ TEST(TopicPage, ReplaceAllMatchesOnlyOnCharacterBoundaries) {
     EXPECT_EQ(ReplaceAllOnCharacters("[url][url]", "[url]", "[url]"), "[url][url]");
     // A lead byte at the very end stands alone and is copied.
     EXPECT_EQ(ReplaceAllOnCharacters("x\xB0", "x", "y"), "y\xB0");
+}
+
+// One rule over the whole text, reading it a character at a time from its start (a byte 81..FE
+// and the byte after it are one character): the plain way, to hold the page's own against.
+std::string ReplaceReadingForward(const std::string& text, const std::string& pattern, const std::string& replacement) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        if (text.compare(at, pattern.size(), pattern) == 0) {
+            out += replacement;
+            at += pattern.size();
+            continue;
+        }
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        const size_t length = c >= 0x81 && c <= 0xFE && at + 1 < text.size() ? 2 : 1;
+        out.append(text, at, length);
+        at += length;
+    }
+    return out;
+}
+
+TEST(TopicPage, TheReplacementsInOneScanEqualEachRunInTurn) {
+    // Texts made of pieces that meet the patterns' edges: lone CR and LF, A1 bytes after lead
+    // bytes and trail bytes, brackets and half codes; each rule run over the text in turn is
+    // what the page must show.
+    const std::string pieces[] = {"\r", "\n", "\r\n", "\xA1", "\xA1\xA1", "\xB0", "\xB0\xA1", "A", "\x81\x41",
+                                  "[img]", "[/img]", "[url]", "[/url]", "[", "]", "img", "url", "/", "x"};
+    const std::pair<std::string, std::string> rules[] = {{"\r\n", "<br>"},       {"\xA1\xA1", "<br>"},
+                                                         {"[img]", "<img src="}, {"[/img]", ">"},
+                                                         {"[url]", "<a href="},  {"[/url]", "></a>"}};
+    std::mt19937 random(13);
+    for (int i = 0; i < 5000; ++i) {
+        std::string text;
+        for (int n = 1 + static_cast<int>(random() % 16); n > 0; --n) text += pieces[random() % std::size(pieces)];
+        std::string expected = text;
+        for (const auto& [pattern, replacement] : rules) expected = ReplaceReadingForward(expected, pattern, replacement);
+        TopicRow row = SampleRow();
+        row[topic_row::kMessage] = Value::Text(text);
+        const std::string page = BuildTopicPage(row, {});
+        const std::string cell = ToNarrow(kTextCell);
+        const size_t from = page.find(cell) + cell.size();
+        ASSERT_EQ(page.substr(from, page.size() - from - std::strlen("</td></tr></table></body>")), expected)
+            << testing::PrintToString(text);
+    }
 }
 
 class TopicReplies : public ::testing::Test {
