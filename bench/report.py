@@ -27,13 +27,13 @@ def medians(program):
             continue
         entry = dict(entry, ms=entry["real_time"] * UNIT_MS[entry["time_unit"]])
         # "Unpack/iterations:3/real_time" -> "Unpack"
-        found[re.sub(r"/(iterations:\d+|real_time)", "", entry["run_name"])] = entry
+        found[re.sub(r"/(iterations:\d+|real_time|manual_time)", "", entry["run_name"])] = entry
     return found
 
 
 bench = {}
-for program in ("bench_archive", "bench_topics", "bench_content", "bench_import", "bench_jet_conversion",
-                "bench_info_view"):
+for program in ("bench_archive", "bench_topics", "bench_content", "bench_content_window", "bench_import",
+                "bench_jet_conversion", "bench_info_view"):
     bench.update(medians(program))
 
 
@@ -202,6 +202,13 @@ for key, scan, words in (("common_every_match", "common", "\"数据库\""), ("ra
     row(f"Content search {words}, every match ({int(matches or 0):,} topics), ranked and walked",
         ms(f"ContentSearch/{key}/rows:-1"), anchor="bare SQLite `instr` scan of the same texts, same word",
         anchor_value=ms(f"BareContentScan/{scan}"), goal="within 2x", meets=within(2))
+# In the window: the best topics on the window's thread, every match on a worker it can stop.
+row("Content search \"数据库\" in the window: the window's thread until the best 200 topics and the grid's first "
+    "rows", ms("FirstRows/common"), anchor="the worker's ranking of every match, same word",
+    anchor_value=ms("WholeRanking/common"), goal="< 100 ms", meets=under(100))
+for key, what in (("ranking", "ranking of every match"), ("scan", "scan of every text (no index)")):
+    row(f"Content search in the window: Stop a second into the worker's {what}, until the worker has ended",
+        ms(f"StopWhileRunning/{key}"), goal="< 100 ms", meets=under(100))
 if content_build:
     row("Content index build, whole board (%.0f MB of text)" % (content_build["text_bytes"] / 1e6),
         content_build["seconds"] * 1000, goal=">= 10 MB/s", meets=lambda v, a: content_build["text_bytes"] / 1e6 /
