@@ -31,19 +31,13 @@
 #include "browse/web_browser.h"
 #include "render/topic_page.h"
 #include "support/bench_archive.h"
+#include "support/bench_window.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using zenta::bench::Clock;
+using zenta::bench::Median;
+using zenta::bench::MillisecondsSince;
 
 // This process and every descendant (the engine's processes), each with what it is.
 struct Process {
@@ -52,19 +46,7 @@ struct Process {
 };
 
 std::vector<Process> Family() {
-    std::vector<std::pair<pid_t, pid_t>> parents;  // (process, its parent)
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream statFile(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-        if (stat.empty()) continue;
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::string state;
-        pid_t parent = 0;
-        fields >> state >> parent;
-        parents.emplace_back(std::stoi(name), parent);
-    }
+    const std::vector<std::pair<pid_t, pid_t>> parents = zenta::bench::ProcessParents();
     std::vector<Process> family = {{getpid(), "window"}};
     for (size_t i = 0; i < family.size(); ++i)
         for (const auto& [process, parent] : parents)
@@ -161,13 +143,7 @@ int main(int argc, char** argv) {
     zenta::Tindex window(QString::fromStdString(board.path), {}, nullptr);
     zenta::index = &window;
     QSignalSpy loaded(window.listinfo, &QWebEngineView::loadFinished);
-    window.FormCreate(&window);
-    if (window.TerminationRequested()) {
-        std::cerr << "the window did not start on " << board.path << "\n";
-        return 1;
-    }
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    if (!zenta::bench::StartAndShow(window, board.path)) return 1;
     window.PageControl1->setCurrentWidget(window.TabSheet2);
     if (loaded.isEmpty() && !loaded.wait(20000)) return 1;  // the page navigated at start-up
     const zenta::Value busiest = zenta::Value::Integer(board.facts.busiestTopic);

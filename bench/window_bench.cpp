@@ -38,14 +38,13 @@
 #include "browse/web_browser.h"
 #include "render/topic_page.h"
 #include "support/bench_archive.h"
+#include "support/bench_window.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using zenta::bench::Clock;
+using zenta::bench::Median;
+using zenta::bench::MillisecondsSince;
 
 // Milliseconds since the kernel started this process (clock ticks of 10 ms).
 double MillisecondsSinceProcessStart() {
@@ -73,19 +72,7 @@ double PeakMegabytes() {
 
 // The resident size now of the web engine's processes (every descendant of this one), in MB.
 double EngineMegabytes() {
-    std::vector<std::pair<pid_t, pid_t>> parents;  // (process, its parent)
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream statFile(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-        if (stat.empty()) continue;
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::string state;
-        pid_t parent = 0;
-        fields >> state >> parent;
-        parents.emplace_back(std::stoi(name), parent);
-    }
+    const std::vector<std::pair<pid_t, pid_t>> parents = zenta::bench::ProcessParents();
     std::vector<pid_t> family = {getpid()};
     double megabytes = 0;
     for (size_t i = 0; i < family.size(); ++i)
@@ -97,11 +84,6 @@ double EngineMegabytes() {
                     if (line.rfind("VmRSS:", 0) == 0) megabytes += std::stod(line.substr(6)) / 1024;
             }
     return megabytes;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Until the grid has counted every row and its scroll bar's range (with a page, in rows or in
@@ -178,13 +160,7 @@ int main(int argc, char** argv) {
     zenta::index = &window;
     // Watches the info view from its first navigation on, so later loads are told apart.
     QSignalSpy loaded(window.listinfo, &QWebEngineView::loadFinished);
-    window.FormCreate(&window);
-    if (window.TerminationRequested()) {
-        std::cerr << "the window did not start on " << board.path << "\n";
-        return 1;
-    }
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    if (!zenta::bench::StartAndShow(window, board.path)) return 1;
     const double startup = MillisecondsSinceProcessStart();
     const double startupPeak = PeakMegabytes();
     const double startupEngine = EngineMegabytes();
