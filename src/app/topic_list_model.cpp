@@ -9,7 +9,6 @@
 namespace zenta {
 namespace {
 
-constexpr size_t kMessageStart = 160;  // bytes: more than a grid cell shows
 constexpr int kBatch = 64;             // rows read at a time from a list without a window: a few screens
 constexpr int kFirstKeys = 256;        // keys walked before the first paint: a few screens
 constexpr int kSliceKeys = 2048;       // keys a step of the walk covers
@@ -85,7 +84,7 @@ void TopicListModel::ShowWindow(Connection& connection, TopicListFill fill, std:
     beginResetModel();
     rows_.clear();
     TakeColumnNames();
-    window_ = std::make_unique<TopicWindow>(connection, std::move(fill), kMessageStart, length);
+    window_ = std::make_unique<TopicWindow>(connection, std::move(fill), kListedMessageBytes, length);
     try {
         window_->WalkSome(kFirstKeys);
     } catch (const Error&) {
@@ -185,7 +184,7 @@ void TopicListModel::fetchMore(const QModelIndex& parent) {
     std::vector<TopicRow> batch;
     try {
         for (; !rs_.Eof() && static_cast<int>(batch.size()) < kBatch; rs_.Next())
-            batch.push_back(ReadListedTopicRow(rs_, kMessageStart));
+            batch.push_back(ReadListedTopicRow(rs_, kListedMessageBytes));
     } catch (const Error&) {
         // The view asks for rows outside any handler: a list that cannot be read further
         // ends where it broke.

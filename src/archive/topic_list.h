@@ -90,6 +90,9 @@ inline void OpenTopicRow(Query& rs, Connection& connection, std::int64_t topicId
 
 // The current row of an open topic list, by position.
 TopicRow ReadTopicRow(const Query& rs);
+// What a list of topics shows of each message, the window's grid and the served tables alike:
+// its first bytes, more than a cell shows.
+inline constexpr std::size_t kListedMessageBytes = 160;
 // The same with only the first `messageBytes` bytes of its message: what a list keeps of it.
 TopicRow ReadListedTopicRow(const Query& rs, std::size_t messageBytes);
 

@@ -12,8 +12,6 @@
 namespace zenta::serve {
 namespace {
 
-constexpr std::size_t kMessageStart = 160;  // bytes, as the window's grid shows
-
 using Fill = std::function<void(Query& rs, const TopicKeyRange& range)>;
 
 // One page of rows, in the list's order, whether rows lie before and after it, and for a
@@ -72,7 +70,7 @@ std::string Table(const TopicPage& page) {
                 html += "<a href=\"/topic/" + row[topic_row::kTopicId].AsString() + "\">" + Cell(value) + "</a></td>";
             } else if (i == topic_row::kMessage) {
                 html += "<td class=\"message\">" +
-                        EscapeHtml(FromNarrow(NarrowStart(value.AsString(), kMessageStart))) + "</td>";
+                        EscapeHtml(FromNarrow(NarrowStart(value.AsString(), kListedMessageBytes))) + "</td>";
             } else {
                 html += number ? "<td class=\"number\">" : "<td>";
                 html += Cell(value) + "</td>";
